@@ -183,16 +183,31 @@ void TMappingV1Write::AssignFromEditor(IObjectInterface* view, const TMappingEdi
     // take another legacy register and move to the end of the destination's
     // list, and both units would have to be programmed again for nothing.
     const bool sameLink = !FCreating && KeepsLinkFor(values);
-    if (!FCreating && !sameLink)
-        DetachFromDestination();
-    AssignCommonFromEditor(values);
-    AssignOutFromEditor(values);
-    SetRegLocal(values.RegLocal);
-    SetRepeaterPath(values.RepeaterPath);
-    SetDestinationText(values.Destination);
-    if (!sameLink)
-        AttachRemoteRegister(values.RemoteRegister);
-    SetEnabled(values.Enabled);
+    // The output the mapping writes counts at its destination: an edited
+    // mapping gives up the old one's count and counts the one it writes
+    // now (a new one is counted by its list once made). When the new
+    // destination refuses, the mapping counts what it holds by then.
+    const bool relink = !FCreating;
+    if (relink)
+        UnlinkDestinationReference();
+    try {
+        if (!FCreating && !sameLink)
+            DetachFromDestination();
+        AssignCommonFromEditor(values);
+        AssignOutFromEditor(values);
+        SetRegLocal(values.RegLocal);
+        SetRepeaterPath(values.RepeaterPath);
+        SetDestinationText(values.Destination);
+        if (!sameLink)
+            AttachRemoteRegister(values.RemoteRegister);
+        SetEnabled(values.Enabled);
+    } catch (...) {
+        if (relink)
+            LinkDestinationReference();
+        throw;
+    }
+    if (relink)
+        LinkDestinationReference();
     ApplyMappingChange(view, true);
 }
 

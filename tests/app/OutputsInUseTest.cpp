@@ -214,47 +214,79 @@ protected:
         return nullptr;
     }
 
+    // In the N8's mapping dialog: an IO mapping of the register to the
+    // output of the unit picked by its name in the remote I/O list; OK.
+    void FillN8Mapping(TForm_ViewMapping& form, int local, const QString& unit, const QString& output)
+    {
+        if (form.ComboBox_MappingType->isEnabled())
+            form.SelectKind(mk2LegacyWrite);
+        TUnit* destination = Named(unit);
+        ASSERT_NE(destination, nullptr);
+        form.ComboBox_Destination->setCurrentIndex(
+            TUnitViewList::IndexOfUnitName(form.ComboBox_Destination, destination->GetUnitID()));
+        ASSERT_EQ(form.DestinationUnit(), destination);
+        ASSERT_NE(form.Frame_IOAssociation->SingleItem(), nullptr);
+        form.Frame_IOAssociation->SingleItem()->SetLocalFromEditor(0, local);
+        QTableView* grid = form.Frame_IOAssociation->DrawGrid;
+        const QModelIndex remote = form.Frame_IOAssociation->GridModel()->index(0, 4);
+        grid->setCurrentIndex(remote);
+        grid->edit(remote);
+        auto* dropDown = grid->findChild<TComboBoxIODropDown*>();
+        ASSERT_NE(dropDown, nullptr);
+        const int entry = dropDown->findText(output);
+        ASSERT_GE(entry, 0);
+        dropDown->setCurrentIndex(entry);
+        form.Frame_IOAssociation->SingleItem()->SetRemoteReferenceFromEditor(0, IODropDownText(*dropDown));
+        ASSERT_TRUE(form.BitBtn_OK->isEnabled());
+        form.BitBtn_OK->click();
+        EXPECT_FALSE(form.isVisible()) << Lines(TestPrompt().Texts());
+    }
     // "Add" on the N8's mapping page: an IO mapping of the register to the
-    // output of "Well Pump" picked by its name in the remote I/O list.
+    // output of "Well Pump".
     void MapN8ToWellPump(int local, const QString& output)
     {
         TFrame_ViewMappingsEdit* page = N8MappingsPage();
         ASSERT_NE(page, nullptr);
-        TUnit* well = Named(Well);
         const int before = Writes()->GetCount();
         TScriptedModal modal;
-        modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
-            form.SelectKind(mk2LegacyWrite);
-            form.ComboBox_Destination->setCurrentIndex(
-                TUnitViewList::IndexOfUnitName(form.ComboBox_Destination, well->GetUnitID()));
-            ASSERT_EQ(form.DestinationUnit(), well);
-            ASSERT_NE(form.Frame_IOAssociation->SingleItem(), nullptr);
-            form.Frame_IOAssociation->SingleItem()->SetLocalFromEditor(0, local);
-            QTableView* grid = form.Frame_IOAssociation->DrawGrid;
-            const QModelIndex remote = form.Frame_IOAssociation->GridModel()->index(0, 4);
-            grid->setCurrentIndex(remote);
-            grid->edit(remote);
-            auto* dropDown = grid->findChild<TComboBoxIODropDown*>();
-            ASSERT_NE(dropDown, nullptr);
-            const int entry = dropDown->findText(output);
-            ASSERT_GE(entry, 0);
-            dropDown->setCurrentIndex(entry);
-            form.Frame_IOAssociation->SingleItem()->SetRemoteReferenceFromEditor(0, IODropDownText(*dropDown));
-            ASSERT_TRUE(form.BitBtn_OK->isEnabled());
-            form.BitBtn_OK->click();
-        });
+        modal.Expect<TForm_ViewMapping>(
+            [&](TForm_ViewMapping& form) { ASSERT_NO_FATAL_FAILURE(FillN8Mapping(form, local, Well, output)); });
         page->BitBtn_Add->click();
         ASSERT_TRUE(modal.ScriptUsedUp()) << Lines(TestPrompt().Texts());
         ASSERT_EQ(Writes()->GetCount(), before + 1) << Lines(TestPrompt().Texts());
     }
-    // Delete on the N8's mapping page for its legacy write mapping n.
-    void DeleteN8Mapping(int n)
+    // The N8's legacy write mapping n selected in its page's table.
+    TFrame_ViewMappingsEdit* SelectN8Mapping(int n)
     {
         TFrame_ViewMappingsEdit* page = N8MappingsPage();
-        ASSERT_NE(page, nullptr);
+        if (!page || !Writes()->Write(n))
+            return nullptr;
         TObjectTableModel* model = page->Frame_Table->Model();
         page->Frame_Table->DrawGrid->setCurrentIndex(
             model->index(TObjectTableModel::ModelRowOfListIndex(model->IndexOfViewForObject(Writes()->Write(n))), 0));
+        return page;
+    }
+    // "Edit" on the N8's mapping page for its legacy write mapping n: now
+    // to the output of the unit.
+    void EditN8Mapping(int n, const QString& unit, const QString& output)
+    {
+        TFrame_ViewMappingsEdit* page = SelectN8Mapping(n);
+        ASSERT_NE(page, nullptr);
+        const int local = Writes()->Write(n)->GetRegLocal();
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+            ASSERT_NO_FATAL_FAILURE(FillN8Mapping(form, local, unit, output));
+            if (form.isVisible())
+                form.BitBtn_Cancel->click();
+        });
+        page->BitBtn_Edit->click();
+        ASSERT_TRUE(modal.ScriptUsedUp()) << Lines(TestPrompt().Texts());
+    }
+    // Delete on the N8's mapping page for its legacy write mapping n.
+    void DeleteN8Mapping(int n)
+    {
+        TFrame_ViewMappingsEdit* page = SelectN8Mapping(n);
+        ASSERT_NE(page, nullptr);
         TestPrompt().Answer(mrOk);
         page->BitBtn_Delete->click();
     }
@@ -420,6 +452,72 @@ TEST_F(OutputsInUse, AnN8sLegacyWriteMappingsCountTheirOutputsAsMadeAndAsReopene
         ASSERT_NO_FATAL_FAILURE(Reopen());
         EXPECT_EQ(Lines(Counted()), Lines(step.Counted)) << "reopened";
         EXPECT_EQ(Lines(Run720RMTDialog(Well)), Lines(step.Shown)) << "reopened";
+    }
+}
+
+// Editing a legacy write mapping of the N8 in its dialog moves its count
+// with it: to another output of "Well Pump", then to an output of the
+// 720R-MR; an edit that keeps the output (only the local register changed)
+// keeps one count. What is counted and what the mapping dialogs draw is the
+// same after a reload of the mappings and once the project is opened again.
+TEST_F(OutputsInUse, AnEditedN8LegacyWriteMappingMovesItsCountToItsNewOutput)
+{
+    ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("N8"), 40));
+    ASSERT_NE(N8(), nullptr) << Lines(TestPrompt().Texts());
+    ASSERT_NO_FATAL_FAILURE(MapN8ToWellPump(10001, QStringLiteral("Digital Output 1")));
+    ASSERT_NO_FATAL_FAILURE(MapN8ToWellPump(10002, QStringLiteral("Digital Output 2")));
+
+    const QString free = QStringLiteral(" free");
+    const QString used = QStringLiteral(" in use");
+    const auto outputs = [&](const QString& analogue, const QString& d1, const QString& d2, const QString& d3) {
+        return QStringList{QStringLiteral("Analogue Output 1") + analogue, QStringLiteral("Digital Output 1") + d1,
+                           QStringLiteral("Digital Output 2") + d2, QStringLiteral("Digital Output 3") + d3};
+    };
+    const auto wellOutputs = [&](const QString& d1, const QString& d2, const QString& d3, const QString& d4) {
+        return QStringList{QStringLiteral("Digital Output 1") + d1, QStringLiteral("Digital Output 2") + d2,
+                           QStringLiteral("Digital Output 3") + d3, QStringLiteral("Digital Output 4") + d4};
+    };
+    struct TStep
+    {
+        const char* What;
+        std::function<void()> Change;
+        QStringList Counted;
+        QStringList ShownWell;
+        QStringList ShownBank;
+    } steps[] = {
+        {"the first mapping moved to Digital Output 3",
+         [this] { EditN8Mapping(0, Well, QStringLiteral("Digital Output 3")); },
+         {QStringLiteral("Well Pump DOT2 1"), QStringLiteral("Well Pump DOT3 1")},
+         wellOutputs(free, used, used, free),
+         outputs(free, free, free, free)},
+        {"the second mapping kept on its output",
+         [this] { EditN8Mapping(1, Well, QStringLiteral("Digital Output 2")); },
+         {QStringLiteral("Well Pump DOT2 1"), QStringLiteral("Well Pump DOT3 1")},
+         wellOutputs(free, used, used, free),
+         outputs(free, free, free, free)},
+        {"the first mapping moved to the 720R-MR",
+         [this] { EditN8Mapping(0, Bank, QStringLiteral("Digital Output 2")); },
+         {QStringLiteral("720R-MR#21 DOT2 1"), QStringLiteral("Well Pump DOT2 1")},
+         wellOutputs(free, used, free, free),
+         outputs(free, free, used, free)},
+        {"the second mapping moved next to it",
+         [this] { EditN8Mapping(1, Bank, QStringLiteral("Digital Output 2")); },
+         {QStringLiteral("720R-MR#21 DOT2 2")},
+         wellOutputs(free, free, free, free),
+         outputs(free, free, used, free)},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.What);
+        ASSERT_NO_FATAL_FAILURE(step.Change());
+        EXPECT_EQ(Lines(Counted()), Lines(step.Counted));
+        EXPECT_EQ(Lines(Run720RMTDialog(Well)), Lines(step.ShownWell));
+        EXPECT_EQ(Lines(Run720RMTDialog(Bank)), Lines(step.ShownBank));
+        ReloadMappings();
+        EXPECT_EQ(Lines(Counted()), Lines(step.Counted)) << "reloaded";
+        ASSERT_NO_FATAL_FAILURE(Reopen());
+        EXPECT_EQ(Lines(Counted()), Lines(step.Counted)) << "reopened";
+        EXPECT_EQ(Lines(Run720RMTDialog(Well)), Lines(step.ShownWell)) << "reopened";
+        EXPECT_EQ(Lines(Run720RMTDialog(Bank)), Lines(step.ShownBank)) << "reopened";
     }
 }
 
