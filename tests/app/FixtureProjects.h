@@ -264,6 +264,17 @@ protected:
     std::optional<TServiceScope> Services;
 };
 
+// Every output that mappings count as used: unit, output and count, sorted.
+inline QStringList OutputsCountedInUse(const TUnits& units)
+{
+    QStringList rows;
+    for (TUnit* unit : units.Units())
+        for (const QString& name : unit->GetOutputsInUse())
+            rows << unit->GetUnitName() + u' ' + name + u' ' + QString::number(unit->GetOutputInUseCount(name));
+    rows.sort();
+    return rows;
+}
+
 // The running main window on a copy of a stored fixture project in
 // `Folder`: the copy opened and opened again through the window, its units,
 // a click on a node of its tree, and its files as stored.

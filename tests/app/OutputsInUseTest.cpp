@@ -4,7 +4,7 @@
 // project is opened again through the window, and both go with the mapping.
 // On a copy of the stored legacy project: the 720R-MT "Reservoir" writes to
 // a 720R-MR added at 21, an N8 added at 40 writes to "Well Pump".
-#include "FixtureProjects.h"
+#include "R720WindowSupport.h"
 
 #include "app/mainwindow/MainFormServices.h"
 #include "app/mainwindow/ProjectController.h"
@@ -46,7 +46,6 @@
 namespace tarvix::test::outputsinuse {
 namespace {
 
-const QString Bank = QStringLiteral("720R-MR#21");
 const QString Well = QStringLiteral("Well Pump");
 
 std::string Lines(const QStringList& lines)
@@ -54,42 +53,10 @@ std::string Lines(const QStringList& lines)
     return lines.join(u'\n').toStdString();
 }
 
-class OutputsInUse : public TProgramServicesTest
+class OutputsInUse : public TLegacyWith720RMRTest
 {
 protected:
-    void SetUp() override
-    {
-        TProgramServicesTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(OpenFixtureCopy(QStringLiteral("legacy"), &Folder));
-        // The units' driver libraries are found: a new unit asks nothing
-        // about them.
-        ASSERT_TRUE(QFile::link(TestBinDir() + QStringLiteral("/Drivers"), FilePath(QStringLiteral("Drivers"))));
-        ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("720R-MR"), 21));
-        ASSERT_NE(Named(Bank), nullptr) << Lines(TestPrompt().Texts());
-        TestPrompt().Clear();
-    }
-    void TearDown() override
-    {
-        if (Window && ProgramValues().ProjectOpen)
-            Window->Projects->CloseProject();
-        TProgramServicesTest::TearDown();
-    }
-    QString FilePath(const QString& name) const { return Folder + u'/' + name; }
-
-    // Close Project, then Open Project on the same folder.
-    void Reopen()
-    {
-        Window->Projects->CloseProject();
-        ASSERT_FALSE(ProgramValues().ProjectOpen);
-        OpenProjectThroughWindow(*Window, Folder);
-        ASSERT_TRUE(ProgramValues().ProjectOpen) << Lines(TestPrompt().Texts());
-    }
-
-    TUnits& Units() const { return *Window->Session->Units(); }
     TTreeController& Tree() const { return *Window->Tree; }
-    TUnit* Named(const QString& name) const { return dynamic_cast<TUnit*>(Units().FindByName(name)); }
-    TUnit720RMT* Reservoir() const { return dynamic_cast<TUnit720RMT*>(Named(QStringLiteral("Reservoir"))); }
-    TBlockMaps720RMT* Image() const { return Reservoir() ? Reservoir()->GetBlockMaps() : nullptr; }
     TUnitN8* N8() const
     {
         for (TUnit* unit : Units().Units())
@@ -99,91 +66,7 @@ protected:
     }
     TMappingsV1Write* Writes() const { return N8() ? N8()->GetMappings()->GetLegacyWrite() : nullptr; }
 
-    // Every output that mappings count as used: unit, output and count.
-    QStringList Counted() const
-    {
-        QStringList rows;
-        for (TUnit* unit : Units().Units())
-            for (const QString& name : unit->GetOutputsInUse())
-                rows << unit->GetUnitName() + u' ' + name + u' ' + QString::number(unit->GetOutputInUseCount(name));
-        rows.sort();
-        return rows;
-    }
-
-    // A click on the node, as a user selects it.
-    bool Click(TTreeNode* node)
-    {
-        if (!node)
-            return false;
-        QTreeView* view = Tree().TreeView();
-        const QModelIndex index = Tree().TreeModel()->IndexOf(node);
-        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
-            view->expand(up);
-        view->scrollTo(index);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        return Tree().Selected() == node;
-    }
-
-    // Reservoir's mappings table, shown by a click on its node.
-    TFrame_720RMTMappingsTable* ShowMappings()
-    {
-        if (!Reservoir() || !Click(Tree().FindUnitChildNode(Reservoir(), NodeKinds::Mappings720RMT)))
-            return nullptr;
-        TFrame_720RMTMappingsTable* frame = Mappings720RMTFrame(*Tree().GeneralPage());
-        return frame && frame->isVisible() && frame->Unit() == Reservoir() ? frame : nullptr;
-    }
-
-    // New Mapping on Reservoir's table with the inputs to the unit's output
-    // chosen in the destination I/O list; Apply. With no inputs, the dialog
-    // is only looked at: each output of the unit, as its row draws it ("in
-    // use" or "free"), then Cancel.
-    QStringList Run720RMTDialog(const QString& unit, const QString& name = {},
-                                std::initializer_list<QString> inputs = {}, const QString& output = {},
-                                bool version1 = false)
-    {
-        QStringList shown;
-        TFrame_720RMTMappingsTable* table = ShowMappings();
-        if (!table)
-            return {QStringLiteral("(no mappings table)")};
-        TScriptedModal modal;
-        modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
-            form.SelectDestinationUnit(Named(unit));
-            TRowListModel* rows = form.DestIOModel();
-            for (int row = 0; row < rows->Count(); ++row)
-                if (rows->RowData(row))
-                    shown << rows->Caption(row) + u' ' + InUseText(rows->ImageIndex(row));
-            if (output.isEmpty()) {
-                form.Cancel_BitBtn->click();
-                return;
-            }
-            for (const QString& input : inputs) {
-                const QList<QTreeWidgetItem*> found = form.ListView_OrigIO->findItems(input, Qt::MatchExactly);
-                ASSERT_FALSE(found.isEmpty()) << input.toStdString();
-                ASSERT_TRUE(form.AddAvailableInput(found.first()));
-            }
-            int row = rows->Count() - 1;
-            while (row >= 0 && rows->Caption(row) != output)
-                --row;
-            ASSERT_GE(row, 0);
-            rows->SelectAndShow(row);
-            if (version1)
-                form.CheckBox_ForceType1Mapping->click();
-            form.Edit_MappingName->setText(name);
-            form.OK_BitBtn->click();
-            EXPECT_FALSE(form.isVisible()) << Lines(TestPrompt().Texts());
-            if (form.isVisible())
-                form.Cancel_BitBtn->click();
-        });
-        table->BitBtn_New->click();
-        EXPECT_TRUE(modal.ScriptUsedUp());
-        return shown;
-    }
-    // The output rows of the legacy units draw a used output with one of
-    // these pictures (analogue, digital, pulsed) and a free one otherwise.
-    static QString InUseText(int image)
-    {
-        return image == 21 || image == 22 || image == 23 ? QStringLiteral("in use") : QStringLiteral("free");
-    }
+    QStringList Counted() const { return OutputsCountedInUse(Units()); }
 
     // Delete on Reservoir's table for the mapping of the name.
     void Delete720RMTMapping(const QString& name)
@@ -319,8 +202,6 @@ protected:
         Tree().Context_Delete->trigger();
         ASSERT_EQ(N8(), nullptr) << Lines(TestPrompt().Texts());
     }
-
-    QString Folder;
 };
 
 // Three mappings of Reservoir to the 720R-MR: "Alarm" a single register

@@ -6,7 +6,7 @@
 // write to a 720R-MR follow it when it changes type or go with it when it is
 // deleted. What the pages show, what the unit list counts and what
 // Mps720.bin holds agree, also once the project is opened again.
-#include "FixtureProjects.h"
+#include "R720WindowSupport.h"
 
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
@@ -42,16 +42,12 @@ std::string Lines(const QStringList& lines)
     return lines.join(u'\n').toStdString();
 }
 
-class R720Retype : public TProjectCopyTest
+class R720Retype : public TLegacyWith720RMRTest
 {
 protected:
     void SetUp() override
     {
-        TProjectCopyTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(OpenCopy(QStringLiteral("legacy")));
-        ASSERT_NO_FATAL_FAILURE(LinkDrivers());
-        ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("720R-MR"), 21));
-        ASSERT_NE(Named(Bank), nullptr) << Lines(TestPrompt().Texts());
+        TLegacyWith720RMRTest::SetUp();
         // One input to the analogue output, two to the run from Digital
         // Output 2, each chosen in the destination I/O list.
         ASSERT_NO_FATAL_FAILURE(NewMapping(QStringLiteral("Alarm"), {QStringLiteral("Digital Input 1")},
@@ -63,19 +59,8 @@ protected:
         ASSERT_EQ(Image()->GetCount(), 2);
         TestPrompt().Clear();
     }
-    TUnit720RMT* Reservoir() const { return dynamic_cast<TUnit720RMT*>(Named(QStringLiteral("Reservoir"))); }
-    TBlockMaps720RMT* Image() const { return Reservoir() ? Reservoir()->GetBlockMaps() : nullptr; }
-
     bool ClickUnit(const QString& name) { return Click(NodeAt(QStringLiteral("Units/") + name)); }
 
-    // Reservoir's mappings table, shown by a click on its node.
-    TFrame_720RMTMappingsTable* ShowMappings()
-    {
-        if (!Reservoir() || !Click(Window->Tree->FindUnitChildNode(Reservoir(), NodeKinds::Mappings720RMT)))
-            return nullptr;
-        TFrame_720RMTMappingsTable* frame = Mappings720RMTFrame(*Window->Tree->GeneralPage());
-        return frame && frame->isVisible() && frame->Unit() == Reservoir() ? frame : nullptr;
-    }
     // Name, destination unit and output of each row of the table.
     QStringList PageRows()
     {
@@ -90,35 +75,10 @@ protected:
         return rows;
     }
 
-    // New Mapping on Reservoir's table: the inputs added, the 720R-MR's
-    // output chosen, Apply.
+    // New Mapping on Reservoir's table: the inputs to the 720R-MR's output.
     void NewMapping(const QString& name, std::initializer_list<QString> inputs, const QString& output)
     {
-        TFrame_720RMTMappingsTable* table = ShowMappings();
-        ASSERT_NE(table, nullptr);
-        TUnit* bank = Named(Bank);
-        TScriptedModal modal;
-        modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
-            for (const QString& input : inputs) {
-                const QList<QTreeWidgetItem*> rows = form.ListView_OrigIO->findItems(input, Qt::MatchExactly);
-                ASSERT_FALSE(rows.isEmpty()) << input.toStdString();
-                ASSERT_TRUE(form.AddAvailableInput(rows.first()));
-            }
-            form.SelectDestinationUnit(bank);
-            TRowListModel* rows = form.DestIOModel();
-            int row = rows->Count() - 1;
-            while (row >= 0 && rows->Caption(row) != output)
-                --row;
-            ASSERT_GE(row, 0);
-            rows->SelectAndShow(row);
-            form.Edit_MappingName->setText(name);
-            form.OK_BitBtn->click();
-            EXPECT_FALSE(form.isVisible()) << Lines(TestPrompt().Texts());
-            if (form.isVisible())
-                form.Cancel_BitBtn->click();
-        });
-        table->BitBtn_New->click();
-        ASSERT_TRUE(modal.ScriptUsedUp());
+        ASSERT_NO_FATAL_FAILURE(Run720RMTDialog(Bank, name, inputs, output));
     }
 
     // Change Unit Type from the tree's menu to the type; the new unit's
@@ -180,8 +140,6 @@ protected:
         return StoredRecordWords(QDir(Folder).filePath(QStringLiteral("Mps720.bin")), TBlockMaps720RMT::RecordType,
                                  unitWord);
     }
-
-    const QString Bank = QStringLiteral("720R-MR#21");
 };
 
 const QStringList Both = {QStringLiteral("Alarm|720R-MR#21|Analogue Output 1"),

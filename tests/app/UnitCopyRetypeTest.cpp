@@ -1018,17 +1018,6 @@ TEST_F(RetypedUnitMappings, ARetypedUnitKeepsEveryMappingWhoseIOTheNewTypeHas)
     }
 }
 
-// Every output that mappings count as used: unit, output and count, sorted.
-QStringList OutputsInUse(const TUnits& units)
-{
-    QStringList rows;
-    for (TUnit* unit : units.Units())
-        for (const QString& name : unit->GetOutputsInUse())
-            rows << unit->GetUnitName() + u' ' + name + u' ' + QString::number(unit->GetOutputInUseCount(name));
-    rows.sort();
-    return rows;
-}
-
 // Mappings read again from the tables (Change Unit Type has every unit's
 // mappings read again once the tables name the new unit) count the outputs
 // they write as the project opened again counts them, each once: also the
@@ -1051,7 +1040,7 @@ TEST_F(RetypedUnitMappings, ReloadedMappingsCountTheirOutputsAsAReopenDoes)
                   ->CreateFromEditor(nullptr, values),
               nullptr);
     ASSERT_NO_FATAL_FAILURE(Reopen());
-    const QStringList opened = OutputsInUse(Units());
+    const QStringList opened = OutputsCountedInUse(Units());
     ASSERT_EQ(opened.filter(QStringLiteral("720R-MR#50 ")).size(), 2) << Lines(opened);
 
     // The mappings are read again: each counts once.
@@ -1059,7 +1048,7 @@ TEST_F(RetypedUnitMappings, ReloadedMappingsCountTheirOutputsAsAReopenDoes)
     ChangeSelectedType(QStringLiteral("240-1"));
     ASSERT_EQ(Named(QStringLiteral("Pond North"))->GetStoredTypeName(), QStringLiteral("240-1"))
         << Lines(TestPrompt().Texts());
-    EXPECT_EQ(Lines(OutputsInUse(Units())), Lines(opened));
+    EXPECT_EQ(Lines(OutputsCountedInUse(Units())), Lines(opened));
 
     // A mapping read again goes with its count: Pump House's to Digital
     // Output 2 of Well Pump, deleted on Pump House's Mappings page.
@@ -1075,11 +1064,11 @@ TEST_F(RetypedUnitMappings, ReloadedMappingsCountTheirOutputsAsAReopenDoes)
     TestPrompt().Answer(mrYes);
     page->DeleteMapping_BitBtn->click();
     ASSERT_EQ(MappingsPageRows(QStringLiteral("Pump House")).size(), rows.size() - 1);
-    const QStringList deleted = OutputsInUse(Units());
+    const QStringList deleted = OutputsCountedInUse(Units());
     EXPECT_EQ(deleted.filter(QStringLiteral("Well Pump DOT2 ")).size(), 0) << Lines(deleted);
 
     ASSERT_NO_FATAL_FAILURE(Reopen());
-    EXPECT_EQ(Lines(OutputsInUse(Units())), Lines(deleted));
+    EXPECT_EQ(Lines(OutputsCountedInUse(Units())), Lines(deleted));
 }
 
 // A Change Unit Type that ends without a change leaves every file of the
@@ -1175,7 +1164,7 @@ TEST_F(RetypedUnitMappings, ARetypedN8KeepsItsMappingsOrNamesThem)
     const QStringList before = ProjectMappings();
     const QStringList wellRows = MappingsPageRows(QStringLiteral("Well Pump"));
     ASSERT_EQ(before.filter(n8 + QStringLiteral(": ")).size(), 4) << Lines(before);
-    const QStringList countedBefore = OutputsInUse(Units());
+    const QStringList countedBefore = OutputsCountedInUse(Units());
 
     // To an N8: everything stays, linked as a reopened project links it.
     ASSERT_TRUE(Click(QStringLiteral("Units/") + n8));
@@ -1187,13 +1176,13 @@ TEST_F(RetypedUnitMappings, ARetypedN8KeepsItsMappingsOrNamesThem)
     // The outputs counted are those of the opened project, where the N8's
     // writes count the outputs they link to as when the mapping dialog makes
     // them: once each, not again for the new unit.
-    const QStringList counted = OutputsInUse(Units());
+    const QStringList counted = OutputsCountedInUse(Units());
     EXPECT_EQ(Lines(counted), Lines(countedBefore));
     EXPECT_TRUE(counted.contains(QStringLiteral("Tank Valves POT1 1"))) << Lines(counted);
     EXPECT_TRUE(counted.contains(QStringLiteral("Well Pump DOT4 1"))) << Lines(counted);
     ASSERT_NO_FATAL_FAILURE(Reopen());
     EXPECT_EQ(Lines(ProjectMappings()), Lines(before));
-    EXPECT_EQ(Lines(OutputsInUse(Units())), Lines(counted));
+    EXPECT_EQ(Lines(OutputsCountedInUse(Units())), Lines(counted));
 
     // To an N8M: its writes and the legacy mappings linked to it are named;
     // No changes nothing.
