@@ -42,6 +42,8 @@
 
 #include <functional>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace tarvix::test::outputsinuse {
 namespace {
@@ -67,6 +69,23 @@ protected:
     TMappingsV1Write* Writes() const { return N8() ? N8()->GetMappings()->GetLegacyWrite() : nullptr; }
 
     QStringList Counted() const { return OutputsCountedInUse(Units()); }
+    // What is counted, and what the 720R-MT's mapping dialog draws for the
+    // outputs of each unit named: now, after the mappings are read again
+    // and once the project is opened again.
+    void ExpectCounts(const QStringList& counted, const std::vector<std::pair<QString, QStringList>>& shown)
+    {
+        const auto expectShown = [&](const char* when) {
+            for (const auto& [unit, outputs] : shown)
+                EXPECT_EQ(Lines(Run720RMTDialog(unit)), Lines(outputs)) << when << ": " << unit.toStdString();
+        };
+        EXPECT_EQ(Lines(Counted()), Lines(counted));
+        expectShown("as made");
+        ReloadMappings();
+        EXPECT_EQ(Lines(Counted()), Lines(counted)) << "reloaded";
+        ASSERT_NO_FATAL_FAILURE(Reopen());
+        EXPECT_EQ(Lines(Counted()), Lines(counted)) << "reopened";
+        expectShown("reopened");
+    }
 
     // Delete on Reservoir's table for the mapping of the name.
     void Delete720RMTMapping(const QString& name)
@@ -266,13 +285,7 @@ TEST_F(OutputsInUse, A720RMTsMappingsCountEachOutputOnceAsMadeAndAsReopened)
         if (step.Change) {
             ASSERT_NO_FATAL_FAILURE(step.Change());
         }
-        EXPECT_EQ(Lines(Counted()), Lines(step.Counted));
-        EXPECT_EQ(Lines(Run720RMTDialog(Bank)), Lines(step.Shown));
-        ReloadMappings();
-        EXPECT_EQ(Lines(Counted()), Lines(step.Counted)) << "reloaded";
-        ASSERT_NO_FATAL_FAILURE(Reopen());
-        EXPECT_EQ(Lines(Counted()), Lines(step.Counted)) << "reopened";
-        EXPECT_EQ(Lines(Run720RMTDialog(Bank)), Lines(step.Shown)) << "reopened";
+        ASSERT_NO_FATAL_FAILURE(ExpectCounts(step.Counted, {{Bank, step.Shown}}));
     }
 }
 
@@ -326,13 +339,7 @@ TEST_F(OutputsInUse, AnN8sLegacyWriteMappingsCountTheirOutputsAsMadeAndAsReopene
         if (step.Change) {
             ASSERT_NO_FATAL_FAILURE(step.Change());
         }
-        EXPECT_EQ(Lines(Counted()), Lines(step.Counted));
-        EXPECT_EQ(Lines(Run720RMTDialog(Well)), Lines(step.Shown));
-        ReloadMappings();
-        EXPECT_EQ(Lines(Counted()), Lines(step.Counted)) << "reloaded";
-        ASSERT_NO_FATAL_FAILURE(Reopen());
-        EXPECT_EQ(Lines(Counted()), Lines(step.Counted)) << "reopened";
-        EXPECT_EQ(Lines(Run720RMTDialog(Well)), Lines(step.Shown)) << "reopened";
+        ASSERT_NO_FATAL_FAILURE(ExpectCounts(step.Counted, {{Well, step.Shown}}));
     }
 }
 
@@ -390,15 +397,7 @@ TEST_F(OutputsInUse, AnEditedN8LegacyWriteMappingMovesItsCountToItsNewOutput)
     for (const TStep& step : steps) {
         SCOPED_TRACE(step.What);
         ASSERT_NO_FATAL_FAILURE(step.Change());
-        EXPECT_EQ(Lines(Counted()), Lines(step.Counted));
-        EXPECT_EQ(Lines(Run720RMTDialog(Well)), Lines(step.ShownWell));
-        EXPECT_EQ(Lines(Run720RMTDialog(Bank)), Lines(step.ShownBank));
-        ReloadMappings();
-        EXPECT_EQ(Lines(Counted()), Lines(step.Counted)) << "reloaded";
-        ASSERT_NO_FATAL_FAILURE(Reopen());
-        EXPECT_EQ(Lines(Counted()), Lines(step.Counted)) << "reopened";
-        EXPECT_EQ(Lines(Run720RMTDialog(Well)), Lines(step.ShownWell)) << "reopened";
-        EXPECT_EQ(Lines(Run720RMTDialog(Bank)), Lines(step.ShownBank)) << "reopened";
+        ASSERT_NO_FATAL_FAILURE(ExpectCounts(step.Counted, {{Well, step.ShownWell}, {Bank, step.ShownBank}}));
     }
 }
 
