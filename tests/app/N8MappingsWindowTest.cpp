@@ -124,11 +124,7 @@ protected:
         if (form.DestinationUnit() != unit || !form.Frame_IOAssociation->SingleItem())
             return nullptr;
         form.Frame_IOAssociation->SingleItem()->SetLocalFromEditor(0, 10001);
-        QTableView* grid = form.Frame_IOAssociation->DrawGrid;
-        const QModelIndex remoteName = form.Frame_IOAssociation->GridModel()->index(0, 4);
-        grid->setCurrentIndex(remoteName);
-        grid->edit(remoteName);
-        auto* dropDown = grid->findChild<TComboBoxIODropDown*>();
+        auto* dropDown = OpenRemoteIODropDown(form);
         if (dropDown && entry < dropDown->count())
             dropDown->setCurrentIndex(entry);
         return dropDown;
@@ -159,11 +155,7 @@ protected:
     // set on the register of that name; false when it has none.
     static bool ChooseRemoteIO(TForm_ViewMapping& form, const QString& name)
     {
-        QTableView* grid = form.Frame_IOAssociation->DrawGrid;
-        const QModelIndex remoteName = form.Frame_IOAssociation->GridModel()->index(0, 4);
-        grid->setCurrentIndex(remoteName);
-        grid->edit(remoteName);
-        auto* dropDown = grid->findChild<TComboBoxIODropDown*>();
+        auto* dropDown = OpenRemoteIODropDown(form);
         if (!dropDown)
             return false;
         for (int i = 0; i < dropDown->Descriptions.size(); ++i)

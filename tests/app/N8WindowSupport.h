@@ -10,6 +10,7 @@
 #include "views/n8/associations/FrameViewIOAssociation.h"
 #include "views/n8/mappings/MappingForm.h"
 #include "views/n8/mappings/TimeHMSFrame.h"
+#include "views/n8/registers/IOSelectorCombo.h"
 #include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
 
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,17 @@ protected:
     QString Folder;
     TFrame_ViewConfigNavigator* Navigator = nullptr;
 };
+
+// In an N8 mapping dialog: the "Remote I/O" drop-down of the first row of
+// the I/O grid, opened as a click opens it; null when none opens.
+inline TComboBoxIODropDown* OpenRemoteIODropDown(TForm_ViewMapping& form)
+{
+    QTableView* grid = form.Frame_IOAssociation->DrawGrid;
+    const QModelIndex remote = form.Frame_IOAssociation->GridModel()->index(0, 4);
+    grid->setCurrentIndex(remote);
+    grid->edit(remote);
+    return grid->findChild<TComboBoxIODropDown*>();
+}
 
 // The mapping dialog filled as a write block named `name` of four registers
 // from local 10001 to remote 1 of the unit at address 3, updated every

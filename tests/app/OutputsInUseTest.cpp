@@ -4,6 +4,7 @@
 // project is opened again through the window, and both go with the mapping.
 // On a copy of the stored legacy project: the 720R-MT "Reservoir" writes to
 // a 720R-MR added at 21, an N8 added at 40 writes to "Well Pump".
+#include "N8WindowSupport.h"
 #include "R720WindowSupport.h"
 
 #include "app/mainwindow/MainFormServices.h"
@@ -129,11 +130,7 @@ protected:
         ASSERT_EQ(form.DestinationUnit(), destination);
         ASSERT_NE(form.Frame_IOAssociation->SingleItem(), nullptr);
         form.Frame_IOAssociation->SingleItem()->SetLocalFromEditor(0, local);
-        QTableView* grid = form.Frame_IOAssociation->DrawGrid;
-        const QModelIndex remote = form.Frame_IOAssociation->GridModel()->index(0, 4);
-        grid->setCurrentIndex(remote);
-        grid->edit(remote);
-        auto* dropDown = grid->findChild<TComboBoxIODropDown*>();
+        auto* dropDown = OpenRemoteIODropDown(form);
         ASSERT_NE(dropDown, nullptr);
         const int entry = dropDown->findText(output);
         ASSERT_GE(entry, 0);

@@ -4,6 +4,7 @@
 // unknown unit at 44; "Well Pump" hosts the serial unit "Flow Meter"). The
 // tree, the pages, the unit list and the project's tables agree after each
 // command and after the project is opened again.
+#include "N8WindowSupport.h"
 #include "RetypeWindowSupport.h"
 
 #include "app/dialogs/UnitTypeForm.h"
@@ -543,11 +544,7 @@ protected:
             form.Frame_IOAssociation->SingleItem()->SetLocalFromEditor(0, 10001);
             // "Digital Output 1" of the remote I/O list, by the name of the
             // legacy output the list shows.
-            QTableView* grid = form.Frame_IOAssociation->DrawGrid;
-            const QModelIndex remote = form.Frame_IOAssociation->GridModel()->index(0, 4);
-            grid->setCurrentIndex(remote);
-            grid->edit(remote);
-            auto* dropDown = grid->findChild<TComboBoxIODropDown*>();
+            auto* dropDown = OpenRemoteIODropDown(form);
             ASSERT_NE(dropDown, nullptr);
             const int entry = dropDown->findText(QStringLiteral("Digital Output 1"));
             ASSERT_GE(entry, 0);
