@@ -40,7 +40,6 @@
 #include "legacy/display/LegacyDisplay.h"
 #include "legacy/image240c/Maps240c.h"
 #include "legacy/mappings/Maps.h"
-#include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/V1Mappings.h"
 #include "n8model/units/UnitN8Class.h"
 #include "project/folder/ProjectObject.h"
@@ -261,11 +260,8 @@ void ReloadMappings()
         // mappings' registers at their destinations again with them; its
         // legacy write mappings and a 720R-MT's single-register mappings
         // count their outputs again once all is loaded.
-        if (const TUnitN8Class* n8 = TUnitN8Class::AsUnitN8Class(unit))
-            if (TMappings2* mappings = n8->GetMappings()) {
-                mappings->RemoveRemoteRegisterUsage();
-                mappings->UnlinkLegacyWriteMappings();
-            }
+        if (TUnitN8Class* n8 = TUnitN8Class::AsUnitN8Class(unit))
+            n8->UnlinkMappings();
         if (const auto* r720 = dynamic_cast<const TUnit720RMT*>(unit))
             if (TBlockMaps720RMT* image = r720->GetBlockMaps())
                 image->ReleaseAllDestinationRefs();

@@ -670,11 +670,10 @@ QList<TRetypeLoss> TUnitController::MappingsLostByRetype(const TUnit& old, const
         return {};
     QList<TRetypeLoss> losses = LegacyMappingsLostByRetype(*units, old, retyped);
     for (TUnit* unit : units->Units())
-        if (const TUnitN8Class* n8 = TUnitN8Class::AsUnitN8Class(unit); n8 && unit != &old)
-            if (const TMappings2* mappings = n8->GetMappings()) {
-                losses.append(mappings->LegacyWritesLostByRetype(old, retyped));
-                losses.append(mappings->PeerMappingsLostByRetype(old, retyped));
-            }
+        if (const TMappings2* mappings = unit != &old ? MappingsOfN8(unit) : nullptr) {
+            losses.append(mappings->LegacyWritesLostByRetype(old, retyped));
+            losses.append(mappings->PeerMappingsLostByRetype(old, retyped));
+        }
     // An N8 unit's own mappings stay with a new unit whose container is of
     // the same kind; any other type cannot keep them.
     if (const TMappings2* own = MappingsOfN8(&old); own && !TakesOverN8Mappings(old, retyped))

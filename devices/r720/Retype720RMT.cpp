@@ -49,16 +49,7 @@ bool RepeaterKept(const TBlockMapEntry720RMT& entry, const TUnit& old, const TUn
 {
     if (typeid(old) == typeid(retyped))
         return true;
-    return !retyped.IsReceiveOnly() && !retyped.HasNoOutputs() && retyped.SupportsIOMappings() &&
-           (!entry.IsBlockMapping() || retyped.SupportsBlockMappings());
-}
-
-bool RepeatedBy(const TBlockMapEntry720RMT& entry, const QString& id)
-{
-    for (int i = 0; i < entry.GetRepeaterCount(); ++i)
-        if (entry.GetRepeaterRef(i) == id)
-            return true;
-    return false;
+    return CanRelayLegacyMappings(retyped) && (!entry.IsBlockMapping() || retyped.SupportsBlockMappings());
 }
 
 // Deletes the entry of the unit's image (found again: a deletion before it
@@ -97,7 +88,7 @@ QList<TRetypeLoss> BlockMappingsLostByRetype(const TUnits& units, const TUnit& o
         for (int i = 0; image && i < image->GetCount(); ++i) {
             const TBlockMapEntry720RMT* entry = image->Entry(i);
             const bool kept = (entry->GetDestinationRef() != id || DestinationKept(*entry, old, retyped)) &&
-                              (!RepeatedBy(*entry, id) || RepeaterKept(*entry, old, retyped));
+                              (!entry->GetRepeaterRefs().contains(id) || RepeaterKept(*entry, old, retyped));
             if (!kept)
                 lose(*unit, entry);
         }

@@ -251,12 +251,7 @@ namespace {
 
 bool EntryNamesUnit(const TBlockMapEntry720RMT& entry, const QString& id)
 {
-    if (entry.GetDestinationRef() == id)
-        return true;
-    for (int i = 0; i < entry.GetRepeaterCount(); ++i)
-        if (entry.GetRepeaterRef(i) == id)
-            return true;
-    return false;
+    return entry.GetDestinationRef() == id || entry.GetRepeaterRefs().contains(id);
 }
 
 } // namespace

@@ -384,6 +384,16 @@ namespace {
 
 bool TakesRepeater(int kind, const TUnit& retyped);
 
+// The loss of a mapping of the list: it goes with its links, found again
+// first (deleting another may have moved it, or taken it along).
+TRetypeLoss ListLoss(const QString& text, TMappingList* list, const TMapping2* mapping)
+{
+    return {text, [list, mapping] {
+                if (const int index = list->IndexOf(mapping); index >= 0)
+                    list->DeleteAt(index, true, true, nullptr);
+            }};
+}
+
 } // namespace
 
 QList<TRetypeLoss> TMappings2::LegacyWritesLostByRetype(const TUnit& old, const TUnit& retyped) const
@@ -410,15 +420,7 @@ QList<TRetypeLoss> TMappings2::LegacyWritesLostByRetype(const TUnit& old, const 
                              QString::number(mapping->GetRegLocal()) + QStringLiteral(" to ") +
                              (to ? to->GetUnitName() : mapping->GetDestinationText()) + u' ' +
                              (caption.isEmpty() ? remote : caption);
-        // The mapping is found again when it goes: deleting another may
-        // have moved it.
-        losses.append({text, [writes, mapping] {
-                           for (int index = 0; index < writes->GetCount(); ++index)
-                               if (writes->Write(index) == mapping) {
-                                   writes->DeleteAt(index, true, true, nullptr);
-                                   return;
-                               }
-                       }});
+        losses.append(ListLoss(text, writes, mapping));
     }
     return losses;
 }
@@ -513,15 +515,7 @@ QList<TRetypeLoss> TMappings2::PeerMappingsLostByRetype(const TUnit& old, const 
             const bool repeater = mapping->RepeaterUsesUnit(&old);
             if ((!destination || TakesDestination(kind, old, retyped)) && (!repeater || TakesRepeater(kind, retyped)))
                 continue;
-            // The mapping is found again when it goes: deleting another may
-            // have moved it.
-            losses.append({LossText(GetUnit(), *mapping), [list, mapping] {
-                               for (int index = 0; index < list->GetCount(); ++index)
-                                   if (list->Mapping(index) == mapping) {
-                                       list->DeleteAt(index, true, true, nullptr);
-                                       return;
-                                   }
-                           }});
+            losses.append(ListLoss(LossText(GetUnit(), *mapping), list, mapping));
         }
     }
     return losses;
