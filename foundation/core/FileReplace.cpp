@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <string_view>
 
@@ -138,6 +139,12 @@ int ReplaceFileWhole(const QString& target, const QByteArray& bytes, int modeFro
     return ReplaceFileWhole(
         target, [&bytes](int fd) { return WriteAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())); },
         modeFrom, keptFd, ownerOnly);
+}
+
+QString WriteFailedText(const QString& target, int error)
+{
+    return QStringLiteral("Cannot write file \"%1\". %2")
+        .arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(error)));
 }
 
 int ReplaceFileWhole(const QString& target, const TFileContentWriter& content, int modeFrom, int* keptFd,

@@ -28,6 +28,10 @@
 int ReplaceFileWhole(const QString& target, const QByteArray& bytes, int modeFrom = -1, int* keptFd = nullptr,
                      bool ownerOnly = false);
 
+// "Cannot write file "<target>". <reason>": the failure `error` (an errno
+// value ReplaceFileWhole answered) as the user reads it.
+QString WriteFailedText(const QString& target, int error);
+
 // Puts a file's new content into the open file `fd`; answers 0, or the errno
 // value of the write that failed.
 using TFileContentWriter = std::function<int(int fd)>;

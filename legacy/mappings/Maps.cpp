@@ -357,12 +357,17 @@ std::vector<TMap*> TMaps::DependantsOf(const std::vector<const TMap*>& going) co
         if (key.isEmpty())
             continue;
         bool reached = false;
-        for (int index = 0; TMap* other = FindByDestinationOutputFrom(key, index); ++index)
-            reached = reached || (!isGoing(other) &&
-                                  (other->GetKind() == TMappingKind::IO || other->GetKind() == TMappingKind::Startup));
-        for (int index = 0; !reached && FindByDestinationOutputFrom(key, index); ++index)
-            if (Item(index)->GetKind() == TMappingKind::CommsFail)
-                add(Item(index));
+        std::vector<TMap*> polls;
+        for (int index = 0; TMap* other = FindByDestinationOutputFrom(key, index); ++index) {
+            if (other->GetKind() == TMappingKind::CommsFail)
+                polls.push_back(other);
+            else if (!isGoing(other) &&
+                     (other->GetKind() == TMappingKind::IO || other->GetKind() == TMappingKind::Startup))
+                reached = true;
+        }
+        if (!reached)
+            for (TMap* poll : polls)
+                add(poll);
     }
     return dependants;
 }

@@ -27,7 +27,6 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -1006,10 +1005,6 @@ void TProject::RestoreFiles(const TFilesSnapshot& snapshot)
     if (FFolder.isEmpty())
         return;
     const TFilesSnapshot now = SnapshotFiles();
-    const auto failed = [](const QString& path, int error) {
-        return EProject(QStringLiteral("Cannot write file \"%1\". %2")
-                            .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
-    };
     for (auto file = now.Files.begin(); file != now.Files.end(); ++file) {
         const auto kept = snapshot.Files.constFind(file.key());
         if (kept != snapshot.Files.end() && kept.value() == file.value())
@@ -1038,7 +1033,7 @@ void TProject::RestoreFiles(const TFilesSnapshot& snapshot)
         if (held)
             document->OpenFile();
         if (error != 0)
-            throw failed(path, error);
+            throw EProject(WriteFailedText(path, error));
     }
 }
 

@@ -6,7 +6,6 @@
 #include <QtEndian>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -328,9 +327,7 @@ void TBinFile::Commit()
     // The damage is named as it lies in the file.
     RequireWhole();
     if (const int error = ReplaceFileWhole(FFileName, FData); error != 0)
-        throw EFCreateError(
-            QStringLiteral("Cannot write file \"%1\". %2")
-                .arg(QDir::toNativeSeparators(FFileName), QString::fromLocal8Bit(std::strerror(error))));
+        throw EFCreateError(WriteFailedText(FFileName, error));
     FOriginal = FData;
     FDeleted.clear();
 }

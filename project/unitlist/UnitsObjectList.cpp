@@ -834,8 +834,6 @@ bool TUnits::ConfirmDeleteUnit(TUnit* unit)
             }
             other->DeleteMappingsTo(unit);
         }
-        if (IUnitMapList* maps = unit->GetMaps())
-            maps->DeleteAllMappings(true);
     }
     ReleaseReferencesTo(unit);
     return true;
@@ -849,8 +847,7 @@ TSeam<TLeavingUnitReferences>& LeavingUnitReferencesSeam()
 
 void TUnits::ReleaseReferencesTo(TUnit* unit)
 {
-    // Also a unit without addresses gives up the links of its mappings
-    // before it is named otherwise.
+    // Its own mappings give up their links before it is named otherwise.
     if (IUnitMapList* maps = unit->GetMaps())
         maps->DeleteAllMappings(true);
     const int address = HashRefToUnitAddress(UnitAddressTextToHashRef(unit->GetAddressText().trimmed()));
