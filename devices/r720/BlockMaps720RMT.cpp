@@ -4,6 +4,7 @@
 #include "devices/r720/Scripts720RMT.h"
 #include "devices/units/Rounding.h"
 #include "devices/units/UnitClass.h"
+#include "foundation/core/FileReplace.h"
 #include "foundation/services/Hourglass.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/FixedFormats.h"
@@ -13,13 +14,11 @@
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/V1IncomingDestination.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -1172,10 +1171,7 @@ void TBlockMaps720RMT::CheckFileTakesImage() const
     const QFileInfo info(GetFileName());
     for (const QString& path : {info.absoluteFilePath(), info.absolutePath()})
         if (::access(QFile::encodeName(path).constData(), W_OK) != 0) {
-            const int error = errno;
-            throw EFCreateError(
-                QStringLiteral("Cannot write file \"%1\". %2")
-                    .arg(QDir::toNativeSeparators(GetFileName()), QString::fromLocal8Bit(std::strerror(error))));
+            throw EFCreateError(WriteFailedText(GetFileName(), errno));
         }
 }
 
