@@ -18,6 +18,7 @@
 #include "legacy/io/Setpoint.h"
 #include "legacy/mappings/Maps.h"
 #include "legacy/mappings/RouteHelpers.h"
+#include "legacy/mappings/UnitRetype.h"
 #include "project/units/ConfiguredUnit.h"
 #include "project/units/UnitInterfaces.h"
 #include "project/units/UnitObject.h"
@@ -338,11 +339,7 @@ void TMappingConfig_Form::FormShow()
     }
 
     // The repeater boxes and the destination units.
-    TUnitFillFilter repeaterFilter;
-    repeaterFilter.Exclude = FSourceUnit;
-    repeaterFilter.NoReceiveOnly = true;
-    repeaterFilter.NoUnitsWithoutOutputs = true;
-    repeaterFilter.IOMappingUnits = true;
+    const TUnitFillFilter repeaterFilter = LegacyRepeaterFilter(FSourceUnit);
     TUnitFillFilter destinationFilter;
     destinationFilter.Exclude = SourceIsGateway() ? FSourceUnit : nullptr;
     destinationFilter.NoUnitsWithoutOutputs = true;

@@ -9,6 +9,7 @@
 #include "legacy/io/IOCommon.h"
 #include "legacy/io/InputOutput.h"
 #include "legacy/io/InputOutputs.h"
+#include "legacy/mappings/UnitRetype.h"
 #include "n8model/units/UnitN8Class.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitInterfaces.h"
@@ -532,8 +533,7 @@ void TForm_720RMTMapping::FillRepeaterCombos()
         combo->addItem(NoneText, quintptr(0));
         if (units)
             for (TUnit* unit : units->Units())
-                if (unit != MappingUnit && !unit->IsReceiveOnly() && !unit->HasNoOutputs() &&
-                    unit->SupportsIOMappings())
+                if (LegacyRepeaterFilter(MappingUnit).Passes(*unit))
                     combo->addItem(unit->GetUnitName(), quintptr(unit));
         combo->setCurrentIndex(0);
     }

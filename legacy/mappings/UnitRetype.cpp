@@ -202,9 +202,19 @@ bool RelaysThrough(const TMapping& mapping, const QString& id)
 
 } // namespace
 
+TUnitFillFilter LegacyRepeaterFilter(const TUnitBase* exclude)
+{
+    TUnitFillFilter filter;
+    filter.Exclude = exclude;
+    filter.NoReceiveOnly = true;
+    filter.NoUnitsWithoutOutputs = true;
+    filter.IOMappingUnits = true;
+    return filter;
+}
+
 bool CanRelayLegacyMappings(const TUnit& unit)
 {
-    return !unit.IsReceiveOnly() && !unit.HasNoOutputs() && unit.SupportsIOMappings();
+    return LegacyRepeaterFilter().Passes(unit);
 }
 
 QList<TRetypeLoss> LegacyPathsLeftByRetype(const TUnits& units, const TUnit& old, const TUnit& retyped)

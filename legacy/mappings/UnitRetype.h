@@ -11,13 +11,12 @@
 // once the change goes ahead.
 #pragma once
 
+#include "project/unitlist/UnitsObject.h"
+
 #include <QList>
 #include <QString>
 
 #include <functional>
-
-class TUnit;
-class TUnits;
 
 // A mapping the change of type cannot keep: the line that names it, and
 // the deletion with its links and dependants (it finds the mapping again
@@ -46,6 +45,9 @@ bool RetypedUnitHasIO(const TUnit& old, const TUnit& retyped, const QString& ioR
 // lacks.
 QList<TRetypeLoss> LegacyMappingsLostByRetype(const TUnits& units, const TUnit& old, const TUnit& retyped);
 
+// The units the legacy mapping dialogs offer as repeaters (all but
+// `exclude`): those that can relay legacy mappings.
+TUnitFillFilter LegacyRepeaterFilter(const TUnitBase* exclude = nullptr);
 // Whether the unit can relay legacy mappings: the mapping dialogs offer it
 // as a repeater.
 bool CanRelayLegacyMappings(const TUnit& unit);
