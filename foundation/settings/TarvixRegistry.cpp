@@ -59,10 +59,10 @@ QString ProjectFolderName(const QString& location)
     return folder.mid(std::max(folder.lastIndexOf(u'/'), folder.lastIndexOf(u'\\')) + 1);
 }
 
-} // namespace
-
-IRecentProjectMenu::~IRecentProjectMenu() = default;
-
+// The name a recent entry keeps: the project's name, or for a project
+// without one (only blanks) the name of its folder, so that every entry has
+// a caption and a reader that stops at the first entry without a name still
+// reads the entries after it.
 QString RecentProjectEntryName(const QString& location, const QString& name)
 {
     if (!name.trimmed().isEmpty())
@@ -70,6 +70,10 @@ QString RecentProjectEntryName(const QString& location, const QString& name)
     const QString folder = ProjectFolderName(location);
     return folder.isEmpty() ? location : folder;
 }
+
+} // namespace
+
+IRecentProjectMenu::~IRecentProjectMenu() = default;
 
 int MoveRecentProjectToTop(const QString& location, const QString& name, TProjectRegRecords& list,
                            const QString& backupPath, int maximum)

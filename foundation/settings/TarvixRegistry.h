@@ -39,12 +39,6 @@ using TProjectRegRecords = QList<TProjectRegRecord>;
 int MoveRecentProjectToTop(const QString& location, const QString& name, TProjectRegRecords& list,
                            const QString& backupPath, int maximum);
 
-// The name a recent entry keeps: the project's name, or for a project
-// without one (only blanks) the name of its folder, so that every entry has
-// a caption and a reader that stops at the first entry without a name still
-// reads the entries after it.
-QString RecentProjectEntryName(const QString& location, const QString& name);
-
 // The product key under "Software" chosen from the settings key
 // REGISTRY_KEY: empty gives "KavroTech\" + the trimmed product string; "-V"
 // (any case) adds " " + version + "." + build to that, so each build keeps
@@ -122,14 +116,14 @@ public:
     // Reads Project0 .. Project<MaxRecentProjects - 1>: a missing key is
     // passed over (leaving an empty entry when a later one exists), an entry
     // with an empty location is left out, and an entry with an empty name
-    // takes the name of its project's folder (RecentProjectEntryName).
+    // takes the name of its project's folder.
     // Backup paths are not read.
     bool ReadRecentProjects();
     // Replaces the whole Projects key with the list.
     bool WriteRecentProjects();
 
     // Puts the project at the top of the list (not written yet); an empty
-    // name becomes the project folder's (RecentProjectEntryName).
+    // name (only blanks) becomes the project folder's.
     void AddRecentProject(const QString& location, const QString& name, const QString& backupPath);
     // False for an index outside the list.
     bool RemoveRecentProject(int index);

@@ -384,12 +384,11 @@ void TProfibusDatabaseEntries::MoveSlaveRow(int sourceRow, int targetRow)
     TProfibusDatabaseEntry* const* slave = std::get_if<TProfibusDatabaseEntry*>(&data);
     if (slave == nullptr)
         return;
-    // Station addresses stay unique: a taken address leaves the slave where
-    // it is.
-    if (targetRow == (*slave)->NodeAddress() || database.StationAddressTaken(targetRow))
-        return;
+    // Station addresses stay unique: the slave stays where it is when the
+    // target's address is taken (or no station address).
+    const int before = (*slave)->NodeAddress();
     (*slave)->SetNodeAddress(targetRow);
-    if ((*slave)->NodeAddress() != targetRow)
+    if ((*slave)->NodeAddress() == before)
         return;
     // The row it leaves shows what else stands at that address, as a rule
     // nothing.

@@ -261,9 +261,6 @@ public:
     TMasterState SaveMasterState() const;
     // Every master record byte but the slave count returns.
     void RestoreMasterState(const TMasterState& state);
-    // The working values as the stored record holds them: Ttr's time, and
-    // the watchdog of its Data_Control_Time and of the slaves' factors.
-    void TakeStoredWatchdog();
     // The watchdog a master record gives: from its Baud_Rate code, its
     // target rotation time in bit times and its retry limit.
     struct TWatchdog
@@ -333,6 +330,9 @@ public:
 
 private:
     void CalcBusParametersOnce();
+    // The working values as the stored record holds them: Ttr's time, and
+    // the watchdog of its Data_Control_Time and of the slaves' factors.
+    void TakeStoredWatchdog();
     // RaiseIncorrectEntry when the slave records of the words do not add up.
     void CheckRecords(const TWordArrayDynamic& words, quint16 count) const;
     void RemoveSlave(int n);

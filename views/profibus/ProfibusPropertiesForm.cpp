@@ -60,13 +60,9 @@ QDialogButtonBox* OkCancel(TForm_Base* form, QLayout* layout, const std::functio
 void FillAddressList(QListWidget& list, const TProfibusDatabaseEntry& slave)
 {
     const TProfibusDatabase& database = slave.Database();
-    QList<int> taken{database.GetMasterByte(ProfibusMaster::FDLAdd)};
-    for (int n = 0; n < database.SlaveCount(); ++n)
-        if (database.GetSlave(n) != &slave)
-            taken << database.GetSlave(n)->NodeAddress();
     list.clear();
     for (int address = 0; address <= 125; ++address)
-        if (address == slave.NodeAddress() || (address > 0 && !taken.contains(address)))
+        if (address == slave.NodeAddress() || (address > 0 && !database.StationAddressTaken(address)))
             list.addItem(QString::number(address));
     const auto own = list.findItems(QString::number(slave.NodeAddress()), Qt::MatchExactly);
     list.setCurrentItem(own.isEmpty() ? nullptr : own.first());
