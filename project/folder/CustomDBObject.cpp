@@ -41,6 +41,8 @@ template class TOutermostScope<TDecimalSeparatorCache>;
 
 namespace {
 
+// The decimal separator of the window's numbers: the default locale's
+// (the program's start-up makes it '.').
 QChar UserDecimalSeparator()
 {
     // Within a scope the answer is kept: even a default locale (built and
