@@ -116,7 +116,7 @@ protected:
 
 // ---- Master properties ----
 
-TEST_F(ProfibusForms, TheBaudRateTakesEffectAtOnceAndCancelTakesItBack)
+TEST_F(ProfibusForms, TheBaudRateTakesEffectAtOnceAndCancelTakesAllBack)
 {
     TTheProfiMstrProperties_Form form;
     form.Open(*Config);
@@ -129,9 +129,14 @@ TEST_F(ProfibusForms, TheBaudRateTakesEffectAtOnceAndCancelTakesItBack)
     emit form.ProfileList()->itemClicked(form.ProfileList()->currentItem());
     EXPECT_TRUE(form.BusParameterEdit(QStringLiteral("Tset_Edit"))->isEnabled());
     SaveScreenshot(form, QStringLiteral("profibus_master_properties"));
+    // Cancel puts back the whole set the dialog opened with: the baud
+    // rate, its bus parameters and the profile.
     form.ApplyCancel();
     EXPECT_EQ(Database().GetBaudRate(), 6);
-    EXPECT_EQ(Config->GetBusParameterProfile(), 1);
+    EXPECT_EQ(Database().GetMasterWord(ProfibusMaster::TId1), 37);
+    EXPECT_EQ(Config->GetBusParameterProfile(), 0);
+    EXPECT_EQ(form.ProfileList()->currentItem()->text(), QStringLiteral("Single Master"));
+    EXPECT_EQ(form.BaudRateList()->currentItem()->text(), QStringLiteral("1500 kBit/sec"));
 }
 
 // How a user moves a list's current row from `from` to `to`: a click on
