@@ -715,17 +715,25 @@ TEST_F(ProfibusNetworkWindow, SlavesStoredAtOneStationKeepTheirSharedModuleList)
     ASSERT_FALSE(names.isEmpty());
     ASSERT_FALSE(names.contains(TProfibusDatabaseEntry::ModuleNotFoundText));
 
-    TestPrompt().Clear();
+    // The project's file as each change leaves it, and as the editor's
+    // close leaves it. The row shows the last slave at the station: the one
+    // moved, then the one deleted, are not the first.
     InEditor([&](TTheProfiMstr_Form& form) {
         EXPECT_TRUE(DragRowOntoRow(form, fixtureSlave, 90).Dropped);
         EXPECT_EQ(StationType(form, 90), QStringLiteral("Slave"));
+        EXPECT_EQ(record(fixtureSlave), stored);
+        EXPECT_EQ(record(90), stored);
+    });
+    EXPECT_EQ(record(fixtureSlave), stored);
+    EXPECT_EQ(record(90), stored);
+    InEditor([&](TTheProfiMstr_Form& form) {
         TestPrompt().Answer(mrYes);
         PopupCommand(form.StationList(), StationRow(form, fixtureSlave), QStringLiteral("Delete"));
         EXPECT_EQ(form.PanelCount(), 3);
         EXPECT_EQ(StationType(form, fixtureSlave), QStringLiteral("Slave"));
+        EXPECT_EQ(record(fixtureSlave), stored);
     });
     EXPECT_EQ(record(fixtureSlave), stored);
-    EXPECT_EQ(record(90), stored);
 
     ASSERT_NO_FATAL_FAILURE(Reopen());
     QList<int> stations = StoredStations();
