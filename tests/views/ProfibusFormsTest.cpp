@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -388,6 +389,39 @@ TEST_F(ProfibusForms, AHexadecimalParameterByteAbove0xFFIsRefused)
     EXPECT_EQ(slave.GetUserPrmByte(1), 0x7F);
     EXPECT_EQ(form.HexList()->topLevelItem(0)->text(2), QStringLiteral("7F"));
     SaveScreenshot(form, QStringLiteral("profibus_parameters"));
+}
+
+// A parameter byte is stored as it is typed: Cancel, Escape and the close
+// box put it back, and the dialog opened again shows it as it was.
+TEST_F(ProfibusForms, AParameterByteTypedIsPutBackWithoutOK)
+{
+    TProfibusDatabaseEntry& slave = AddSlave(TestModularIdent);
+    const quint8 before = slave.GetUserPrmByte(1);
+    ASSERT_NE(before, 0x7F);
+    Database().SetModified(false);
+    for (const char* closing : {"Cancel", "Escape", "close box"}) {
+        SCOPED_TRACE(closing);
+        TTheProfiModuleProperties_Form form;
+        form.OpenSlave(slave);
+        form.Pages()->setCurrentIndex(2);
+        form.show();
+        const QString shown = form.HexList()->topLevelItem(0)->text(2);
+        form.EditHexByte(0, 1);
+        form.HexEditor()->setText(QStringLiteral("7f"));
+        form.EndHexByteEdit();
+        ASSERT_EQ(slave.GetUserPrmByte(1), 0x7F);
+        if (QByteArray(closing) == "Cancel")
+            QTest::mouseClick(form.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        else if (QByteArray(closing) == "Escape")
+            QTest::keyClick(&form, Qt::Key_Escape);
+        else
+            form.close();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(slave.GetUserPrmByte(1), before);
+        EXPECT_FALSE(Database().IsModified());
+        form.OpenSlave(slave);
+        EXPECT_EQ(form.HexList()->topLevelItem(0)->text(2), shown);
+    }
 }
 
 TEST_F(ProfibusForms, GroupThreeIsBitTwo)

@@ -772,7 +772,9 @@ void TTheProfiModuleProperties_Form::ApplyCancel()
             FModule->SetPrmByte(n, static_cast<quint8>(FBytesAtOpening[n]));
         FSlave->Database().SetModified(FModifiedAtOpening);
     } else if (FSlave != nullptr && FBytesAtOpening.size() == ProfibusSlave::RecordSize) {
-        for (int n = 0; n < ProfibusSlave::RecordSize; ++n)
+        // The station address is changed by OK alone, with its module list's
+        // key: it is not put back byte by byte.
+        for (int n = ProfibusSlave::SlaveParaLen; n < ProfibusSlave::RecordSize; ++n)
             if (FSlave->GetRecordByte(n) != static_cast<quint8>(FBytesAtOpening[n]))
                 FSlave->SetRecordByte(n, static_cast<quint8>(FBytesAtOpening[n]));
         FSlave->Database().SetModified(FModifiedAtOpening);
