@@ -13,6 +13,7 @@
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
+#include "n8model/io/IOList.h"
 #include "n8model/mappings/BlockMappings.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/V1Mappings.h"
@@ -440,6 +441,99 @@ TEST_F(N8MappingsWindow, AnAddressTypedOverAnEditedMappingsDestinationIsChecked)
         page->BitBtn_Edit->click();
         EXPECT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
         EXPECT_EQ(mapping->GetDestinationText(), south->GetUnitID());
+    }
+    Window->Projects->CloseProject();
+}
+
+// A Write Block to South Field edited, and another added, while the project
+// file cannot be written: Apply tells why and the dialog stays open; the
+// page's row, the mapping, the registers it marks at South Field and
+// Config.Dat keep what they held, also after Cancel.
+TEST_F(N8MappingsWindow, AMappingWhoseSaveFailsLeavesThePageAsConfigDatHoldsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* north = Unit<TUnitN8>(QStringLiteral("North Field"));
+    ASSERT_NE(north, nullptr);
+    auto* south = dynamic_cast<TUnitN8*>(AddSouthField());
+    ASSERT_NE(south, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    TMappingsBlockWrite* writes = north->GetMappings()->GetBlockWrite();
+    const auto fill = [south](TForm_ViewMapping& form) {
+        form.SelectKind(mk2BlockWrite);
+        form.ComboBox_Destination->setCurrentIndex(
+            TUnitViewList::IndexOfUnitName(form.ComboBox_Destination, south->GetUnitID()));
+        TIOAssociationBlockView* block = form.Frame_IOAssociation->BlockItem();
+        ASSERT_NE(block, nullptr);
+        block->SetLocalFromEditor(0, 10001);
+        block->SetRemoteFromEditor(0, 1);
+        form.SpinEdit_IOCount->setValue(4);
+    };
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+            fill(form);
+            form.Edit_MappingName->setText(QStringLiteral("Valves"));
+            ASSERT_TRUE(form.Validate());
+            form.BitBtn_OK->click();
+        });
+        page->BitBtn_Add->click();
+        ASSERT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+    ASSERT_EQ(writes->GetCount(), 1);
+    TMapping2* mapping = writes->Mapping(0);
+    TObjectTableModel* model = page->Frame_Table->Model();
+    const int index = model->IndexOfViewForObject(mapping);
+    ASSERT_GT(index, 0);
+    const auto row = [&] {
+        QStringList texts;
+        for (const int field : {mfdName, mfdDestination, mfdUpdateTime, mfdRegCount})
+            texts.append(model->RowAt(index)->GetDataText(index, field));
+        return texts;
+    };
+    const auto marks = [south] {
+        QList<int> counts;
+        for (int reg = 1; reg <= 6; ++reg)
+            counts.append(south->GetIOs()->GetRegisterCount(reg));
+        return counts;
+    };
+    const QStringList shown = row();
+    const QList<int> marked = marks();
+    ASSERT_EQ(marked.value(0), 1);
+    for (const bool add : {false, true}) {
+        SCOPED_TRACE(add ? "added" : "edited");
+        const QMap<QString, QByteArray> before = FolderDigests();
+        page->Frame_Table->DrawGrid->setCurrentIndex(model->index(TObjectTableModel::ModelRowOfListIndex(index), 0));
+        bool stayedOpen = false;
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+            if (add)
+                fill(form);
+            form.Edit_MappingName->setText(QStringLiteral("Unsaved"));
+            form.Frame_UpdateTime->SetSeconds(60);
+            form.SpinEdit_IOCount->setValue(6);
+            ASSERT_TRUE(form.Validate());
+            TestPrompt().Clear();
+            {
+                TScopedFileSizeLimit full(0);
+                ASSERT_TRUE(full.Active());
+                form.BitBtn_OK->click();
+            }
+            stayedOpen = form.isVisible();
+            EXPECT_EQ(TestPrompt().Texts().size(), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+            EXPECT_EQ(row(), shown);
+            form.BitBtn_Cancel->click();
+        });
+        (add ? page->BitBtn_Add : page->BitBtn_Edit)->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_EQ(writes->GetCount(), 1);
+        EXPECT_EQ(row(), shown);
+        EXPECT_EQ(mapping->GetName(), QStringLiteral("Valves"));
+        EXPECT_EQ(marks(), marked);
+        const QMap<QString, QByteArray> after = FolderDigests();
+        for (const QString& name : before.keys())
+            EXPECT_EQ(after.value(name), before.value(name)) << name.toStdString();
     }
     Window->Projects->CloseProject();
 }
