@@ -1,6 +1,7 @@
 #include "views/n8/ports/ModbusTCPMappingForm.h"
 
 #include "foundation/core/Exceptions.h"
+#include "foundation/objects/ObjectChange.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/ModbusFunctions.h"
 #include "legacy/io/IOCommon.h"
@@ -502,10 +503,14 @@ bool TForm_ViewModbusTCPMapping::ApplyValues(const TModbusMappingValues& values)
 {
     auto* self = static_cast<IObjectObserver*>(this);
     try {
+        // A mapping the file cannot take keeps what the file holds.
         if (FMapping)
-            FMapping->SetFromForm(self, values.LocalRegister, values.CommFailRegister, values.ResponseTimeout,
-                                  values.ServerPort, values.ServerAddress, values.DeviceID, values.RemoteRegister,
-                                  values.Space, values.Read, values.Count);
+            TObjectChange::Run({FMapping}, [&] {
+                FMapping->SetFromForm(self, values.LocalRegister, values.CommFailRegister, values.ResponseTimeout,
+                                      values.ServerPort, values.ServerAddress, values.DeviceID, values.RemoteRegister,
+                                      values.Space, values.Read, values.Count);
+                return true;
+            });
         else if (FList)
             FCreated = FList->AddMapping(self, values.LocalRegister, values.CommFailRegister, values.ResponseTimeout,
                                          values.ServerPort, values.ServerAddress, values.DeviceID,
