@@ -674,6 +674,7 @@ TEST_F(BackupRestore, ARestoreThatCannotBeCompletedLeavesTheProjectThereByteForB
             ASSERT_TRUE(other->Holding());
         }
         if (disk) {
+            // Room for a part of the project only.
             ASSERT_TRUE(disk->Fill(12 * 1024));
         }
         // "A project already exists in ... Overwrite it?" is answered OK.
@@ -736,7 +737,8 @@ TEST_F(BackupRestore, AFailedBackupLeavesTheEarlierArchiveAsItWas)
         const QByteArray earlier = ReadFileBytes(zip);
         Window->Session->Project()->SetName(QStringLiteral("Changed since"));
         if (disk) {
-            ASSERT_TRUE(disk->Fill(4096));
+            // Room for half the archive: the write fails part way.
+            ASSERT_TRUE(disk->Fill(earlier.size() / 2));
         } else {
             ASSERT_TRUE(QFile::remove(Folder(QStringLiteral("GSD/si0380a7.gsd"))));
         }
