@@ -214,8 +214,7 @@ void TProjectPage::UpdateSystemAddress_SpeedButtonClick()
         ShowError(QStringLiteral("Invalid System Address.  System Address can only be an Integer"));
     else if (address > SystemAddressMaximum || address < SystemAddressMinimum)
         ShowError(QStringLiteral("System Address must be between %1 and %2.")
-                      .arg(SystemAddressMaximum)
-                      .arg(SystemAddressMinimum));
+                      .arg(QString::number(SystemAddressMaximum), QString::number(SystemAddressMinimum)));
     else {
         project->SetSystemAddress(address);
         // A refused write leaves the old address in force; the field shows it.

@@ -283,7 +283,8 @@ TForm_Preview::~TForm_Preview() = default;
 
 void TForm_Preview::UpdateIndicator()
 {
-    Panel1->setText(QStringLiteral("%1/%2").arg(Previewer->CurrentPage).arg(Previewer->PageCount()));
+    Panel1->setText(
+        QStringLiteral("%1/%2").arg(QString::number(Previewer->CurrentPage), QString::number(Previewer->PageCount())));
 }
 
 void TForm_Preview::spbfirstClick()

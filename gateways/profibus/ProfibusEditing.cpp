@@ -117,7 +117,7 @@ quint32 ParseBusParameter(const QString& text, int bits)
     const qulonglong value = text.trimmed().toULongLong(&ok, 10);
     const qulonglong limit = bits >= 32 ? 0xFFFFFFFFull : (1ull << bits) - 1;
     if (!ok || value > limit)
-        throw EConvertError(QStringLiteral("'%1' is not a valid value (0 to %2)").arg(text).arg(limit));
+        throw EConvertError(QStringLiteral("'%1' is not a valid value (0 to %2)").arg(text, QString::number(limit)));
     return static_cast<quint32>(value);
 }
 

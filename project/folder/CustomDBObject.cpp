@@ -529,9 +529,7 @@ void TCustomDB::CopyLiveRows(TCustomDB& source, const std::function<QVariant(int
     const int fields = source.Table().FieldCount();
     if (FTable->FieldCount() < fields)
         Fail(QStringLiteral("cannot take the rows of '%1': it has %2 fields, the source has %3")
-                 .arg(source.FileName())
-                 .arg(FTable->FieldCount())
-                 .arg(fields));
+                 .arg(source.FileName(), QString::number(FTable->FieldCount()), QString::number(fields)));
     const int count = source.GetLiveCount();
     for (int i = 0; i < count; ++i) {
         if (!source.GoToLiveRecord(i))

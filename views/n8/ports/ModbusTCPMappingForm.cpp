@@ -476,8 +476,7 @@ void TForm_ViewModbusTCPMapping::BitBtn_OKClick()
     const int count = SpinEdit_IOCount->value();
     if (count < SpinEdit_IOCount->minimum() || count > SpinEdit_IOCount->maximum()) {
         ShowError(QStringLiteral("IO Count must be within the range %1 to %2")
-                      .arg(SpinEdit_IOCount->minimum())
-                      .arg(SpinEdit_IOCount->maximum()));
+                      .arg(QString::number(SpinEdit_IOCount->minimum()), QString::number(SpinEdit_IOCount->maximum())));
         return;
     }
     if (count + SpinEdit_SlaveRegister->value() - 1 > SpinEdit_SlaveRegister->maximum()) {
