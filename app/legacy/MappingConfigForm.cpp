@@ -1018,8 +1018,7 @@ void TMappingConfig_Form::DeleteMapping(TMapping* mapping)
 void TMappingConfig_Form::AddBothEndsToReprogram(const TUnit* destination) const
 {
     if (const auto& reprogram = LegacyHost().AddUnitsToReprogram)
-        reprogram(FSourceUnit ? FSourceUnit->GetUnitName() : QString(),
-                  destination ? destination->GetUnitName() : QString());
+        reprogram(FSourceUnit, destination);
 }
 
 QString TMappingConfig_Form::CheckControls() const

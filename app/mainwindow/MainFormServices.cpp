@@ -398,7 +398,7 @@ void RegisterMainFormServices(TServiceScope& services)
     // What the legacy model asks of the main window: the units to
     // reprogram, the mappings page's list and the set-point dialog.
     TLegacyHost legacy = LegacyHostSeam().Get();
-    legacy.AddUnitsToReprogram = [](const QString& unit, const QString& other) { AddUnitsToReprogram(unit, other); };
+    legacy.AddUnitsToReprogram = [](const TUnit* unit, const TUnit* other) { AddUnitsToReprogramOf(unit, other); };
     legacy.MainMappingListView = []() -> ILegacyListView* {
         TTheMainForm* form = TheMainForm();
         auto* page = form && form->Pages && form->Pages->CurrentKind() == NodeKinds::Mappings

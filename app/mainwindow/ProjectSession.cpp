@@ -1,6 +1,7 @@
 #include "app/mainwindow/ProjectSession.h"
 
 #include "app/mainwindow/MainForm.h"
+#include "app/shell/UnitsToReprogram.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 
@@ -33,6 +34,9 @@ void TProjectSession::Adopt(std::unique_ptr<TProject> project)
 {
     if (FProject && FProject != project)
         FreeProject();
+    // What a project before it left to reprogram is not this project's.
+    if (project != FProject)
+        ClearUnitsToReprogram();
     FProject = std::move(project);
 }
 
@@ -60,5 +64,8 @@ void TProjectSession::FreeProject()
     } catch (...) {
         // The project is gone whatever its freeing raised.
     }
+    // The units to reprogram went with it (its units named some as they
+    // let go of their links).
+    ClearUnitsToReprogram();
     emit closed();
 }

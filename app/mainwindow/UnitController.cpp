@@ -25,6 +25,7 @@
 #include "project/folder/ProjectTables.h"
 #include "project/images/UserConfigObject.h"
 #include "project/unitlist/UnitAddressList.h"
+#include "project/unitlist/UnitGoing.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/AddressesObject.h"
 #include "project/units/UnitObject.h"
@@ -625,6 +626,8 @@ void TUnitController::CopyTo_MenuItemClick()
     // it; the new unit links and marks what it took over below.
     if (TMappings2* own = MappingsOfN8(old))
         own->ReleaseLegacyLinks(false);
+    // Whoever holds the old unit lets go of it, or follows it to the new one.
+    AnnounceUnitGoing({TUnitGoing::Replaced, old, unit});
     DeleteUnitNode(old);
     units->DeleteUnitByID(oldID);
     try {

@@ -1,5 +1,6 @@
 #include "app/pages/ConfigImagePage.h"
 
+#include "app/pages/NodeKinds.h"
 #include "app/shell/MainWindow.h"
 #include "foundation/services/Hourglass.h"
 #include "foundation/services/Prompt.h"
@@ -10,6 +11,7 @@
 #include "gateways/images/SerialConfigs.h"
 #include "legacy/image240c/Maps240c.h"
 #include "project/folder/ProjectObject.h"
+#include "project/units/UnitObject.h"
 #include "views/tables/RowListModel.h"
 #include "views/tree/ProjectTreeModel.h"
 
@@ -108,7 +110,25 @@ TConfigImagePage::TConfigImagePage(TPageHost& host, QWidget* parent)
     connect(Delete_SerialMapping_BitBtn, &QPushButton::clicked, this, [this] { Delete_SerialMapping_BitBtnClick(); });
     connect(UserCfg_ListView, &QAbstractItemView::doubleClicked, this, [this] { UserCfg_ListViewDblClick(); });
     SetContent(content);
+    // The image is let go of while it is whole.
+    FImageUnit.OnGoing = [this](TUnit&, const TUnitGoingNotice&) { DetachImage(); };
 }
+
+namespace {
+
+// The unit an image node's image belongs to: the image's own unit, else the
+// unit of the nearest unit node above it.
+TUnit* UnitOfImageNode(TTreeNode* node, TUserConfig& image)
+{
+    if (auto* unit = dynamic_cast<TUnit*>(image.GetUnit()))
+        return unit;
+    for (TTreeNode* up = node ? node->GetParent() : nullptr; up; up = up->GetParent())
+        if (TUnit* unit = UnitOfNode(up))
+            return unit;
+    return nullptr;
+}
+
+} // namespace
 
 TConfigImagePage::~TConfigImagePage()
 {
@@ -124,7 +144,10 @@ TRowListModel* TConfigImagePage::ListModel() const
 
 TUserConfig* TConfigImagePage::CurrentImage() const
 {
-    // Only while its node is in the tree: the image goes with its node.
+    // Only while its node is in the tree: the image goes with its node (and
+    // the page hears when it goes with its unit).
+    if (!FImage)
+        return nullptr;
     const auto* model = qobject_cast<const TProjectTreeModel*>(FImageNode.model());
     TTreeNode* node = model && FImageNode.isValid() ? model->NodeOf(FImageNode) : nullptr;
     return node && node->GetUserConfig() == FImage ? FImage : nullptr;
@@ -147,6 +170,7 @@ void TConfigImagePage::ShowForNode(TTreeNode* node)
     DetachImage();
     FImage = node ? node->GetUserConfig() : nullptr;
     FImageNode = FImage ? QPersistentModelIndex(node->GetModel()->IndexOf(node)) : QPersistentModelIndex();
+    FImageUnit = FImage ? UnitOfImageNode(node, *FImage) : nullptr;
     FControls = TGatewayPageControls();
     if (!FImage)
         return;
@@ -206,6 +230,7 @@ void TConfigImagePage::DetachImage()
         image->SetListView(nullptr);
     FImage = nullptr;
     FImageNode = QPersistentModelIndex();
+    FImageUnit = nullptr;
     ListModel()->Clear();
 }
 

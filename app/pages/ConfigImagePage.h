@@ -12,6 +12,7 @@
 #include "app/pages/ControlsBinding.h"
 #include "app/pages/PageHost.h"
 #include "gateways/images/GatewayForms.h"
+#include "project/unitlist/UnitGoing.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -24,6 +25,7 @@ class QRadioButton;
 class QSpinBox;
 class TRowListModel;
 class TRowListView;
+class TUnit;
 class TUserConfig;
 
 class TConfigImagePage : public TPage, public IGatewayPage
@@ -146,4 +148,7 @@ private:
     TUserConfig* FImage = nullptr;
     // The node the image was taken from: the image lives as long as it.
     QPersistentModelIndex FImageNode;
+    // The unit whose image it is: the page lets go of the image when the
+    // unit goes or its images are made anew.
+    TUnitPointer<TUnit> FImageUnit;
 };

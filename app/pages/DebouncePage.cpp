@@ -104,7 +104,7 @@ void TDebouncePage::ReleaseNode()
 
 TUnit* TDebouncePage::Unit() const
 {
-    return FUnit && TObjectBasic::IsValidObject(FUnit) ? FUnit : nullptr;
+    return FUnit.Get();
 }
 
 void TDebouncePage::ShowUnit(TUnit* unit)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/pages/PageHost.h"
+#include "project/unitlist/UnitGoing.h"
 
 class QLabel;
 class QLineEdit;
@@ -53,6 +54,6 @@ private:
     void SetEditQuietly(QLineEdit* edit, const QString& text);
     void Settle();
 
-    TUnit* FUnit = nullptr;
+    TUnitPointer<TUnit> FUnit;
     bool FFilling = false;
 };

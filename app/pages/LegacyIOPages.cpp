@@ -99,7 +99,12 @@ void AddTypeRow(QVBoxLayout* column, QWidget* content, QLabel* label)
 TLegacyListPage::TLegacyListPage(TPageHost& host, const QString& sheetName, const QString& scrollBoxName,
                                  QWidget* parent)
     : TPage(host, sheetName, scrollBoxName, parent)
-{}
+{
+    FUnit.OnGoing = [this](TUnit&, const TUnitGoingNotice&) {
+        for (TRowListView* list : FLists)
+            list->Model()->Clear();
+    };
+}
 
 void TLegacyListPage::ReleaseNode()
 {
@@ -109,13 +114,13 @@ void TLegacyListPage::ReleaseNode()
 
 TUnit* TLegacyListPage::Unit() const
 {
-    return FUnit && TObjectBasic::IsValidObject(FUnit) ? FUnit : nullptr;
+    return FUnit.Get();
 }
 
 TUnit* TLegacyListPage::TakeSelectedParentUnit()
 {
     FUnit = Window().SelectedParentUnit();
-    return FUnit;
+    return FUnit.Get();
 }
 
 void TLegacyListPage::SetCaptions(TRowListView* list, const QStringList& captions)
@@ -133,6 +138,7 @@ TRowListView* TLegacyListPage::NewList(QWidget* parent, const char* name, const 
     list->setObjectName(QLatin1String(name));
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setMinimumHeight(220);
+    FLists.append(list);
     return list;
 }
 

@@ -10,6 +10,9 @@
 
 #include "app/pages/PageHost.h"
 #include "gateways/images/GatewayForms.h"
+#include "project/unitlist/UnitGoing.h"
+
+#include <QList>
 
 class QCheckBox;
 class QGroupBox;
@@ -44,7 +47,9 @@ protected:
     QLabel* NewUnitTypeLabel(QWidget* parent, const char* name);
 
 private:
-    TUnit* FUnit = nullptr;
+    // Rows name the unit's I/O: the lists are emptied when the unit goes.
+    TUnitPointer<TUnit> FUnit;
+    QList<TRowListView*> FLists;
 };
 
 // Kind 14: the update times of the inputs (a gateway's output timers).

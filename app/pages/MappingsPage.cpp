@@ -138,6 +138,11 @@ QString CellText(const TListItem& row, int column)
 TMappingsPage::TMappingsPage(TPageHost& host, QWidget* parent)
     : TPage(host, QStringLiteral("TabSheet_MappingsConfig"), QStringLiteral("MappingsConfig_ScrollBox"), parent)
 {
+    FMappingsUnit.OnGoing = [this](TUnit&, const TUnitGoingNotice&) {
+        FMappings = nullptr;
+        FMappingsUnit = nullptr;
+        ListModel()->Clear();
+    };
     Dialogs.EditIOMapping = [](TUnit& unit, TMappings& mappings, TMapping& mapping, const QList<TMapping*>& set) {
         return EditIOMapping(unit, mappings, mapping, set);
     };
@@ -251,6 +256,7 @@ TMapping* TMappingsPage::RowMapping(int row) const
 void TMappingsPage::ReleaseNode()
 {
     FMappings = nullptr;
+    FMappingsUnit = nullptr;
     ListModel()->Clear();
     TPage::ReleaseNode();
 }
@@ -284,6 +290,7 @@ void TMappingsPage::ShowMappingsPage()
     Label_HostWarning->setVisible(false);
     ShowOwnScrollBox();
     FMappings = Window().SelectedMappings();
+    FMappingsUnit = Owner();
     TUnit* owner = Owner();
     if (!owner) {
         ListModel()->Clear();
@@ -527,6 +534,11 @@ void TMappingsPage::MappingConfig_ListViewContextMenu(const QPoint& position)
 TLinkMappingsPage::TLinkMappingsPage(TPageHost& host, QWidget* parent)
     : TPage(host, QStringLiteral("TabSheet_Mapping240C"), QStringLiteral("Mapping240C_ScrollBox"), parent)
 {
+    FMapsUnit.OnGoing = [this](TUnit&, const TUnitGoingNotice&) {
+        FMaps = nullptr;
+        FMapsUnit = nullptr;
+        Mapping240C_ListView->Model()->Clear();
+    };
     auto* content = new QWidget;
     content->setMinimumWidth(560);
     auto* column = new QVBoxLayout(content);
@@ -584,6 +596,7 @@ TMaps240c* TLinkMappingsPage::Maps() const
 void TLinkMappingsPage::ReleaseNode()
 {
     FMaps = nullptr;
+    FMapsUnit = nullptr;
     Mapping240C_ListView->Model()->Clear();
     TPage::ReleaseNode();
 }
@@ -592,6 +605,7 @@ void TLinkMappingsPage::ShowForNode(TTreeNode*)
 {
     ShowOwnScrollBox();
     FMaps = Window().SelectedMaps240c();
+    FMapsUnit = FMaps ? &FMaps->GetUnit() : nullptr;
     Fill();
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "app/pages/PageHost.h"
+#include "project/unitlist/UnitGoing.h"
 
 #include <QList>
 
@@ -98,6 +99,9 @@ private:
     TMapping* RowMapping(int row) const;
 
     TMappings* FMappings = nullptr;
+    // The unit whose list it is: the page lets go of the list when the unit
+    // goes or its lists are made anew.
+    TUnitPointer<TUnit> FMappingsUnit;
 };
 
 class TLinkMappingsPage : public TPage
@@ -131,6 +135,8 @@ private:
     void SortRows();
 
     TMaps240c* FMaps = nullptr;
+    // As the mappings page's.
+    TUnitPointer<TUnit> FMapsUnit;
     int FSortColumn = -1;
     bool FSortAscending = true;
 };

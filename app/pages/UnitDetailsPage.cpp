@@ -16,6 +16,8 @@
 TUnitDetailsPage::TUnitDetailsPage(TPageHost& host, QWidget* parent)
     : TPage(host, QStringLiteral("TabSheet_UnitValues"), QStringLiteral("UnitValues_ScrollBox"), parent)
 {
+    // The rows name the unit's details: they go before the unit.
+    FUnit.OnGoing = [this](TUnit&, const TUnitGoingNotice&) { Model()->Clear(); };
     UnitValues_ScrollBox = ScrollBox();
 
     auto* content = new QWidget;
@@ -67,7 +69,7 @@ void TUnitDetailsPage::ReleaseNode()
 
 TUnit* TUnitDetailsPage::Unit() const
 {
-    return FUnit && TObjectBasic::IsValidObject(FUnit) ? FUnit : nullptr;
+    return FUnit.Get();
 }
 
 TRowListModel* TUnitDetailsPage::Model() const

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/pages/PageHost.h"
+#include "project/unitlist/UnitGoing.h"
 
 class QLabel;
 class QModelIndex;
@@ -39,5 +40,5 @@ public:
     QPushButton* UnitWide_BitBtn = nullptr;
 
 private:
-    TUnit* FUnit = nullptr;
+    TUnitPointer<TUnit> FUnit;
 };

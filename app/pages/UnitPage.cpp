@@ -233,7 +233,7 @@ void TUnitPage::ReleaseNode()
 
 TUnit* TUnitPage::Unit() const
 {
-    return FUnit && TObjectBasic::IsValidObject(FUnit) ? FUnit : nullptr;
+    return FUnit.Get();
 }
 
 bool TUnitPage::eventFilter(QObject* watched, QEvent* event)

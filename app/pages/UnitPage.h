@@ -10,6 +10,7 @@
 #pragma once
 
 #include "app/pages/PageHost.h"
+#include "project/unitlist/UnitGoing.h"
 
 class QCheckBox;
 class QFrame;
@@ -85,7 +86,7 @@ protected:
 private:
     void ShowCommandButtons(const TUnit& unit);
 
-    TUnit* FUnit = nullptr;
+    TUnitPointer<TUnit> FUnit;
     // Set while the page fills its controls: their handlers stay quiet.
     bool FFilling = false;
 };

@@ -296,6 +296,14 @@ bool T720RMTCellDelegate::eventFilter(QObject* watched, QEvent* event)
 
 TFrame_720RMTTables::TFrame_720RMTTables(QWidget* parent) : QWidget(parent)
 {
+    // The tables let go of the unit's image while the unit is whole: an open
+    // cell edit is abandoned.
+    FUnit.OnGoing = [this](TUnit720RMT&, const TUnitGoingNotice&) {
+        FColdJunctionDelegate->Finish(false);
+        FLinearisationDelegate->Finish(false);
+        FColdJunction->SetImage(nullptr);
+        FLinearisation->SetImage(nullptr);
+    };
     setObjectName(QStringLiteral("Frame_720RMTTables"));
     auto* column = new QVBoxLayout(this);
 

@@ -10,6 +10,8 @@
 // leaving the linearisation table sorts its pairs by their input.
 #pragma once
 
+#include "project/unitlist/UnitGoing.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QLineEdit>
@@ -133,7 +135,7 @@ public:
     ~TFrame_720RMTTables() override;
 
     void LoadUnit(TUnit* unit);
-    TUnit720RMT* Unit() const { return FUnit; }
+    TUnit720RMT* Unit() const { return FUnit.Get(); }
     bool IsEditing() const;
     void FinishEditing();
     // Raised after every completed change.
@@ -181,7 +183,7 @@ private:
     void TablesChanged();
     void FocusChanged(QWidget* old, QWidget* now);
 
-    TUnit720RMT* FUnit = nullptr;
+    TUnitPointer<TUnit720RMT> FUnit;
     T720RMTTableModel* FColdJunction = nullptr;
     T720RMTTableModel* FLinearisation = nullptr;
     T720RMTCellDelegate* FColdJunctionDelegate = nullptr;

@@ -1155,6 +1155,11 @@ TFrame_720RMTMappingsTable::TFrame_720RMTMappingsTable(QWidget* parent) : QWidge
     connect(BitBtn_Delete, &QPushButton::clicked, this, [this] { BitBtn_DeleteClick(); });
     connect(ListView_Mappings, &QTreeView::doubleClicked, this, [this] { BitBtn_EditClick(); });
     ListView_Mappings->installEventFilter(this);
+    // The unit's image stops writing into the table while the unit is whole.
+    FUnit.OnGoing = [this](TUnit720RMT& unit, const TUnitGoingNotice&) {
+        DetachImage(unit);
+        Model()->Clear();
+    };
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         // Once the focus change is complete: the exit may show a message.
         if (OnExit && IsFocusExit(this, old, now))
@@ -1170,8 +1175,14 @@ TFrame_720RMTMappingsTable::TFrame_720RMTMappingsTable(QWidget* parent) : QWidge
 
 TFrame_720RMTMappingsTable::~TFrame_720RMTMappingsTable()
 {
-    if (FUnit && FUnit->GetBlockMaps() && FUnit->GetBlockMaps()->GetListView() == Model())
-        FUnit->GetBlockMaps()->SetListView(nullptr);
+    if (FUnit)
+        DetachImage(*FUnit.Get());
+}
+
+void TFrame_720RMTMappingsTable::DetachImage(TUnit720RMT& unit)
+{
+    if (TBlockMaps720RMT* image = unit.GetBlockMaps(); image && image->GetListView() == Model())
+        image->SetListView(nullptr);
 }
 
 TRowListModel* TFrame_720RMTMappingsTable::Model() const
@@ -1190,8 +1201,8 @@ void TFrame_720RMTMappingsTable::RemoveRepeaterColumns()
 
 void TFrame_720RMTMappingsTable::LoadUnit(TUnit* unit)
 {
-    if (FUnit && FUnit->GetBlockMaps() && FUnit->GetBlockMaps()->GetListView() == Model())
-        FUnit->GetBlockMaps()->SetListView(nullptr);
+    if (FUnit)
+        DetachImage(*FUnit.Get());
     Model()->Clear();
     FUnit = dynamic_cast<TUnit720RMT*>(unit);
     TBlockMaps720RMT* image = FUnit ? FUnit->GetBlockMaps() : nullptr;
@@ -1209,12 +1220,18 @@ void TFrame_720RMTMappingsTable::SortRows()
         [](const TListItem& a, const TListItem& b) { return QString::localeAwareCompare(a.Caption, b.Caption) < 0; });
 }
 
-void TFrame_720RMTMappingsTable::Changed()
+void TFrame_720RMTMappingsTable::Changed(const TUserConfigEntry* selected)
 {
-    SortRows();
     if (TBlockMaps720RMT* image = FUnit ? FUnit->GetBlockMaps() : nullptr) {
         image->SetModified(true);
         image->SaveToFile();
+        // Each row shows its entry as the image now holds it: a delete or an
+        // edit numbers the entries anew.
+        image->Display();
+        SortRows();
+        for (int row = 0; selected && row < Model()->Count(); ++row)
+            if (Model()->RowEntry(Model()->Item(row)) == selected)
+                Model()->SelectAndShow(row);
     }
     if (OnMappingsChanged)
         OnMappingsChanged();
@@ -1226,9 +1243,10 @@ void TFrame_720RMTMappingsTable::BitBtn_NewClick()
     if (!image)
         return;
     if (TForm_720RMTMapping* form = MappingForm ? MappingForm() : nullptr)
-        form->MappingUnit = FUnit;
+        form->MappingUnit = FUnit.Get();
+    const int before = image->GetCount();
     if (image->CheckEntryLimit(true))
-        Changed();
+        Changed(image->GetCount() > before ? image->GetEntry(image->GetCount() - 1) : nullptr);
 }
 
 void TFrame_720RMTMappingsTable::BitBtn_EditClick()
@@ -1237,9 +1255,10 @@ void TFrame_720RMTMappingsTable::BitBtn_EditClick()
     if (!image || !Model()->FirstSelectedRow())
         return;
     if (TForm_720RMTMapping* form = MappingForm ? MappingForm() : nullptr)
-        form->MappingUnit = FUnit;
+        form->MappingUnit = FUnit.Get();
+    const TUserConfigEntry* edited = Model()->RowEntry(Model()->FirstSelectedRow());
     if (image->CheckEntryLimit(false))
-        Changed();
+        Changed(edited);
 }
 
 void TFrame_720RMTMappingsTable::BitBtn_DeleteClick()

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "devices/r720/BlockMaps720RMT.h"
+#include "project/unitlist/UnitGoing.h"
 #include "project/units/IORegisterTypes.h"
 #include "views/FormBase.h"
 
@@ -200,8 +201,10 @@ public:
     explicit TFrame_720RMTMappingsTable(QWidget* parent = nullptr);
     ~TFrame_720RMTMappingsTable() override;
 
+    // The unit whose mappings the table lists (nil: none). The frame lets
+    // go of the unit, and its image of the table, when the unit goes.
     void LoadUnit(TUnit* unit);
-    TUnit720RMT* Unit() const { return FUnit; }
+    TUnit720RMT* Unit() const { return FUnit.Get(); }
     // Hides "Rept5" .. "Rept1" where the columns carry them.
     void RemoveRepeaterColumns();
     // The image kept is the form's last use; the unit's image is written.
@@ -226,9 +229,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Changed();
+    // The image changed: its file is written and the rows are drawn again
+    // from its entries, `selected` (when given) selected.
+    void Changed(const TUserConfigEntry* selected = nullptr);
     // The rows in the text order of their captions.
     void SortRows();
+    // The image of the unit stops writing into the table.
+    void DetachImage(TUnit720RMT& unit);
 
-    TUnit720RMT* FUnit = nullptr;
+    TUnitPointer<TUnit720RMT> FUnit;
 };

@@ -38,8 +38,9 @@ struct TProgramValues
     bool ProductionMode = false;
     // True after the main window's first show.
     bool FirstShow = false;
-    // The names of the units that mapping edits ask to reprogram, each once,
-    // in the order they were added; and whether the warning is due.
+    // The IDs of the open project's units that mapping edits ask to
+    // reprogram, each once, in the order they were added; and whether the
+    // warning is due (UnitsToReprogram.h).
     QStringList UnitsToReprogram;
     bool ReprogramWarningDue = false;
 };

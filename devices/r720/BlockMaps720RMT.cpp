@@ -600,7 +600,7 @@ void TBlockMapEntry720RMT::RemoveGatewayIncomingMapping()
     FIncomingName = destination->GetIncomingMappingName(record, GetDestinationIO());
     if (destination->DeleteIncomingMapping(record, GetDestinationIO()))
         if (const auto& reprogram = LegacyHost().AddUnitsToReprogram)
-            reprogram(Image().GetOwnerUnit().GetUnitName(), DestinationUnit()->GetUnitName());
+            reprogram(&Image().GetOwnerUnit(), DestinationUnit());
 }
 
 void TBlockMapEntry720RMT::CreateGatewayIncomingMapping(int reg)
@@ -618,7 +618,7 @@ void TBlockMapEntry720RMT::CreateGatewayIncomingMapping(int reg)
     SetVirtualDestination(
         addressRef != unit->GetUnitID() && IsUnitHashRef(addressRef) ? quint8(HashRefToUnitAddress(addressRef)) : 0);
     if (const auto& reprogram = LegacyHost().AddUnitsToReprogram)
-        reprogram(Image().GetOwnerUnit().GetUnitName(), unit->GetUnitName());
+        reprogram(&Image().GetOwnerUnit(), unit);
     if (!FIncomingName.isEmpty()) {
         FillIncomingRecord(record, true);
         destination->SetIncomingMappingName(record, channel, FIncomingName);

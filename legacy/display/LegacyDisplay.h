@@ -21,6 +21,7 @@
 #include <functional>
 
 class TObjectBasic;
+class TUnit;
 class TSetpoint;
 
 class ILegacyListView
@@ -130,9 +131,9 @@ public:
 // (nothing happens, no dialog: the answer is Cancel).
 struct TLegacyHost
 {
-    // Adds both units' names to the list of units that must be reprogrammed
-    // for new mappings to take effect.
-    std::function<void(const QString& unitName, const QString& otherUnitName)> AddUnitsToReprogram;
+    // Adds both units (nil for none) to the list of units that must be
+    // reprogrammed for new mappings to take effect.
+    std::function<void(const TUnit* unit, const TUnit* other)> AddUnitsToReprogram;
     // The main window's mapping list (nil when it shows none).
     std::function<ILegacyListView*()> MainMappingListView;
     // The set-point dialog shown modally on the set point; its modal result.

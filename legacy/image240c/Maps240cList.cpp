@@ -11,6 +11,7 @@
 #include "legacy/mappings/RouteHelpers.h"
 #include "project/folder/ProjectObject.h"
 #include "project/images/UserConfigBinFile.h"
+#include "project/unitlist/UnitGoing.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 
@@ -596,7 +597,11 @@ void TMaps240c::CreateGatewayConfig(bool fromModule)
                 FBlockMappings = maker(*this, true);
     }
     unit.SetProtocolType(static_cast<quint16>(type));
-    FGatewayConfig.reset();
+    if (FGatewayConfig) {
+        // Whoever shows the image lets go of it first.
+        AnnounceUnitGoing({TUnitGoing::PartsReplaced, &unit, nullptr});
+        FGatewayConfig.reset();
+    }
     const T240cImageMaker* maker = GatewayConfigClasses().Find(type);
     if (!maker)
         maker = GatewayConfigClasses().Find(AnyOtherProtocolType);
@@ -610,6 +615,8 @@ void TMaps240c::CreateGatewayConfig(bool fromModule)
 void TMaps240c::ChangeGatewayConfig(int protocolType)
 {
     if (FGatewayConfig) {
+        // Whoever shows the image lets go of it first.
+        AnnounceUnitGoing({TUnitGoing::PartsReplaced, &GetUnit(), nullptr});
         FGatewayConfig->GetImage().ClearEntries();
         FGatewayConfig.reset();
     }

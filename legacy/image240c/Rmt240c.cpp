@@ -202,10 +202,8 @@ void TRmt240c::ReleaseGatewayLink(TMap240c* mapping)
     TUnit* gateway = units ? units->FindByRef(mapping->GetDestinationUnitRef()) : nullptr;
     if (!gateway || !gateway->IsType240C() || !gateway->ContainsIncomingMapping(mapping))
         return;
-    if (const auto& reprogram = LegacyHost().AddUnitsToReprogram) {
-        const TUnit* source = units->FindByID(mapping->GetSourceUnitRef());
-        reprogram(source ? source->GetUnitName() : mapping->GetSourceUnitRef(), gateway->GetUnitName());
-    }
+    if (const auto& reprogram = LegacyHost().AddUnitsToReprogram)
+        reprogram(units->FindByID(mapping->GetSourceUnitRef()), gateway);
 }
 
 bool TRmt240c::DeleteMapByID(const QString& id)

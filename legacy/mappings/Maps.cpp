@@ -160,7 +160,7 @@ void TMappings::ReleaseGatewayLink(TMapping* mapping)
     if (!gateway || !gateway->IsType240C() || !gateway->ContainsIncomingMapping(mapping))
         return;
     if (const auto& reprogram = LegacyHost().AddUnitsToReprogram)
-        reprogram(FUnit.GetUnitName(), gateway->GetUnitName());
+        reprogram(&FUnit, gateway);
 }
 
 // ---- TMaps -------------------------------------------------------------------------------------

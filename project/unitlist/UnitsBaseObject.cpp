@@ -7,11 +7,15 @@
 #include "foundation/xml/XMLProject.h"
 #include "project/folder/ProjectObject.h"
 #include "project/images/UserConfigEncrypt.h"
+#include "project/unitlist/UnitGoing.h"
 #include "project/units/UnitBaseObject.h"
 #include "project/units/UnitHooks.h"
 #include "project/units/UnitObject.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -41,6 +45,7 @@ TUnitsBase::TUnitsBase(TProjectBase& project) : TObjectListBase(nullptr), FProje
 
 TUnitsBase::~TUnitsBase()
 {
+    AnnounceListClosing();
     while (GetCount() > 0) {
         try {
             Delete(GetCount() - 1).reset();
@@ -153,6 +158,9 @@ std::unique_ptr<TObjectBasic> TUnitsBase::ReplaceUnit(TUnitBase* oldUnit, std::u
         return nullptr;
     TUnitBase* replacement = newUnit.get();
     std::unique_ptr<TObjectBasic> old = SetItem(index, std::move(newUnit));
+    // Whoever holds the old unit is told once the new one stands in its
+    // place under its ID, in every case before the old one can be freed.
+    const auto tell = qScopeGuard([&] { AnnounceUnitGoing({TUnitGoing::Replaced, oldUnit, replacement}); });
     UnitsChanged(oldUnit);
 
     TXMLNode oldElement = oldUnit->GetUnitElement();
@@ -196,6 +204,8 @@ void TUnitsBase::NotifyUnitDeleted(TUnitBase* unit)
 
 std::unique_ptr<TObjectBasic> TUnitsBase::RemoveUnit(TUnitBase* unit)
 {
+    if (IndexOf(unit) >= 0)
+        AnnounceUnitGoing({TUnitGoing::Deleted, unit, nullptr});
     std::unique_ptr<TObjectBasic> removed;
     for (int index = IndexOf(unit); index >= 0; index = IndexOf(unit)) {
         std::unique_ptr<TObjectBasic> entry = Delete(index);
@@ -210,6 +220,15 @@ std::unique_ptr<TObjectBasic> TUnitsBase::RemoveUnit(TUnitBase* unit)
 }
 
 void TUnitsBase::UnitsChanged(TUnitBase*) {}
+
+void TUnitsBase::AnnounceListClosing()
+{
+    if (FClosingAnnounced)
+        return;
+    FClosingAnnounced = true;
+    for (TUnitBase* unit : AllUnitsList())
+        AnnounceUnitGoing({TUnitGoing::Closed, unit, nullptr});
+}
 
 // ---- Messages -------------------------------------------------------------------------------------
 
@@ -366,4 +385,37 @@ void TUnitsBase::CheckConnectedUnit(TUnitBase* projectUnit, TUnitBase* connected
                    TMsgDlgType::mtWarning, mbOK);
         connectedUnit->SetNoteValue(QStringLiteral("Original System Address = ") + QString::number(systemAddress));
     }
+}
+
+// ---- Telling that a unit goes (UnitGoing.h) ------------------------------------------------------------
+
+namespace {
+
+std::vector<TUnitGoingWatch*>& UnitGoingWatches()
+{
+    static std::vector<TUnitGoingWatch*> watches;
+    return watches;
+}
+
+} // namespace
+
+TUnitGoingWatch::TUnitGoingWatch(THandler handler) : FHandler(std::move(handler))
+{
+    UnitGoingWatches().push_back(this);
+}
+
+TUnitGoingWatch::~TUnitGoingWatch()
+{
+    std::erase(UnitGoingWatches(), this);
+}
+
+void AnnounceUnitGoing(const TUnitGoingNotice& notice)
+{
+    if (!notice.Unit)
+        return;
+    // Each watch that still listens when its turn comes.
+    const std::vector<TUnitGoingWatch*> watches = UnitGoingWatches();
+    for (TUnitGoingWatch* watch : watches)
+        if (std::ranges::find(UnitGoingWatches(), watch) != UnitGoingWatches().end() && watch->FHandler)
+            watch->FHandler(notice);
 }

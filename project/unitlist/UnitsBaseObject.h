@@ -66,7 +66,8 @@ public:
     // ID and the old note joined to its own, and is saved; the list's
     // observers get 1529 and the old unit's 1128. The old unit is handed back
     // (not freed); nil, and `newUnit` left with the caller, without a project
-    // document or when the old unit is not in the list.
+    // document or when the old unit is not in the list. Whoever holds the old
+    // unit is told (UnitGoing.h) before the old unit is handed back.
     std::unique_ptr<TObjectBasic> ReplaceUnit(TUnitBase* oldUnit, std::unique_ptr<TUnitBase>& newUnit);
 
     // ---- Messages ----------------------------------------------------------------------------------
@@ -108,6 +109,7 @@ public:
     // neither the unit in the list nor its element in the document.
     void AddUnit(std::unique_ptr<TUnitBase> unit) override;
     void NotifyUnitDeleted(TUnitBase* unit) override;
+    // Tells that the unit goes (UnitGoing.h), then takes it out of the list.
     std::unique_ptr<TObjectBasic> RemoveUnit(TUnitBase* unit) override;
 
 protected:
@@ -115,6 +117,9 @@ protected:
     // still alive), and whatever else refers to a unit that left forgets
     // it. Nothing here.
     virtual void UnitsChanged(TUnitBase* removed);
+    // Every unit is told gone with the list (UnitGoing.h), once, before the
+    // first is freed.
+    void AnnounceListClosing();
 
 private:
     TProjectBase& FProject;
@@ -122,4 +127,5 @@ private:
     TFieldIPAddress* FDefRadIPNetMask = nullptr;
     QString FLastConfigFolder;
     qint32 FIDNumb = 0;
+    bool FClosingAnnounced = false;
 };

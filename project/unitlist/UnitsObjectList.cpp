@@ -4,6 +4,7 @@
 // are in the other UnitsObject*.cpp files.
 #include "foundation/core/Globals.h"
 #include "foundation/objects/RememberedCast.h"
+#include "project/unitlist/UnitGoing.h"
 #include "project/unitlist/UnitTexts.h"
 #include "project/unitlist/UnitsObject.h"
 
@@ -294,6 +295,7 @@ TUnits::TUnits(TProjectBase& project) : TUnitsBase(project)
 
 TUnits::~TUnits()
 {
+    AnnounceListClosing();
     FAddressMap.Clear();
     FOrphanVirtualUnits.clear();
     // The units go in list order, each while the rest of the list is there
@@ -799,8 +801,10 @@ void TUnits::DeleteUnitByID(const QString& id)
         MessageDlg(QStringLiteral("An Error Occured.  Unit was not deleted!"), TMsgDlgType::mtError, mbOK);
         return;
     }
-    // The unit leaves the list and is freed also when deleting its records
-    // fails part way; the failure then passes on.
+    // Whoever holds the unit lets go before its records go. The unit leaves
+    // the list and is freed also when deleting its records fails part way;
+    // the failure then passes on.
+    AnnounceUnitGoing({TUnitGoing::Deleted, unit, nullptr});
     try {
         unit->DeleteUnit();
     } catch (...) {

@@ -3,6 +3,7 @@
 // address rules are in UnitObjectAddresses.cpp.
 #include "project/units/UnitObject.h"
 
+#include "project/unitlist/UnitGoing.h"
 #include "project/unitlist/UnitTexts.h"
 
 #include "foundation/core/Globals.h"
@@ -820,6 +821,7 @@ void TUnit::RecreateMaps()
 {
     if (!FMaps)
         return;
+    AnnounceUnitGoing({TUnitGoing::PartsReplaced, this, nullptr});
     FMaps.reset();
     FMaps = CreateMaps();
 }

@@ -156,41 +156,71 @@ TEST_F(ImageEditFormats, AnUnreadableTextIsReportedAndTheLastValueShown)
 
 // ---- Units to reprogram ----
 
-class UnitsToReprogramList : public ::testing::Test
+class UnitsToReprogramList : public TLegacyProjectTest
 {
 protected:
     void SetUp() override
     {
         ResetProgramValues();
-        Services.Install(PromptSeam(), static_cast<IPrompt*>(&TestPrompt()));
-        TestPrompt().Clear();
-        TestPrompt().SetLenient(true);
+        TLegacyProjectTest::SetUp();
+        Pump10 = Add(QStringLiteral("ALL"), 5);
+        Pump1 = Add(QStringLiteral("ALL"), 6);
+        Gateway = Add(QStringLiteral("ALL"), 7);
+        ASSERT_TRUE(Pump10 && Pump1 && Gateway);
+        Pump10->SetUnitName(QStringLiteral("Pump10"));
+        Pump1->SetUnitName(QStringLiteral("Pump1"));
+        Gateway->SetUnitName(QStringLiteral("Gateway"));
+        ProgramValues().ProjectOpen = true;
     }
-    void TearDown() override { ResetProgramValues(); }
-    TServiceScope Services;
+    void TearDown() override
+    {
+        TLegacyProjectTest::TearDown();
+        ResetProgramValues();
+    }
+    TUnit* Pump10 = nullptr;
+    TUnit* Pump1 = nullptr;
+    TUnit* Gateway = nullptr;
 };
 
-TEST_F(UnitsToReprogramList, NamesAreComparedWhole)
+// Each unit once, whatever the names of the others; the names as they are
+// when the warning shows.
+TEST_F(UnitsToReprogramList, UnitsAreKeptOnceByIdentity)
 {
-    AddUnitsToReprogram(QStringLiteral("Pump10"), QStringLiteral("Gateway"));
-    AddUnitsToReprogram(QStringLiteral("Pump1"), QStringLiteral("Pump10"));
-    AddUnitsToReprogram(QString(), QStringLiteral("Gate"));
-    AddUnitsToReprogram(QStringLiteral("Gateway"), QString());
-    EXPECT_EQ(ProgramValues().UnitsToReprogram, (QStringList{"Pump10", "Gateway", "Pump1", "Gate"}));
-    EXPECT_EQ(UnitsToReprogramText(), QStringLiteral("Pump10, Gateway, Pump1, Gate"));
+    AddUnitsToReprogramOf(Pump10, Gateway);
+    AddUnitsToReprogramOf(Pump1, Pump10);
+    AddUnitsToReprogramOf(nullptr, Gateway);
+    EXPECT_EQ(UnitsToReprogramText(), QStringLiteral("Pump10, Gateway, Pump1"));
+    Gateway->SetUnitName(QStringLiteral("Gate"));
+    EXPECT_EQ(UnitsToReprogramText(), QStringLiteral("Pump10, Gate, Pump1"));
 }
 
 TEST_F(UnitsToReprogramList, TheWarningIsShownOnceWithAProjectOpen)
 {
-    AddUnitsToReprogram(QStringLiteral("Pump1"), QStringLiteral("Tank"));
+    AddUnitsToReprogramOf(Pump1, Gateway);
+    ProgramValues().ProjectOpen = false;
     EXPECT_FALSE(ShowReprogramWarning()) << "no project open";
     ProgramValues().ProjectOpen = true;
     EXPECT_TRUE(ShowReprogramWarning());
     EXPECT_FALSE(ShowReprogramWarning());
     EXPECT_EQ(TestPrompt().Texts(),
               QStringList{QStringLiteral("The following units MUST be reprogrammed for the new mappings to take "
-                                         "effect: \r\rPump1, Tank")});
+                                         "effect: \r\rPump1, Gateway")});
     EXPECT_TRUE(ProgramValues().UnitsToReprogram.isEmpty());
+    EXPECT_FALSE(ProgramValues().ReprogramWarningDue);
+}
+
+// A deleted unit is not named; with none of its units left the warning is
+// not shown at all.
+TEST_F(UnitsToReprogramList, DeletedUnitsAreNotNamed)
+{
+    AddUnitsToReprogramOf(Pump1, Gateway);
+    Units->DeleteUnitByID(Gateway->GetUnitID());
+    EXPECT_EQ(UnitsToReprogramText(), QStringLiteral("Pump1"));
+    Units->DeleteUnitByID(Pump1->GetUnitID());
+    EXPECT_EQ(UnitsToReprogramText(), QString());
+    TestPrompt().Clear();
+    EXPECT_FALSE(ShowReprogramWarning());
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty());
     EXPECT_FALSE(ProgramValues().ReprogramWarningDue);
 }
 

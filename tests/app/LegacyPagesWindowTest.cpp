@@ -683,8 +683,8 @@ TEST_F(LegacyMappingsPage, AnEditFromThePopupWarnsOnceWhenThePageIsLeft)
         // The dialog finds the page's list; the model names both ends of
         // the changed link, as often as it changes it.
         EXPECT_EQ(LegacyHost().MainMappingListView(), static_cast<ILegacyListView*>(page->ListModel()));
-        LegacyHost().AddUnitsToReprogram(unit.GetUnitName(), Well->GetUnitName());
-        LegacyHost().AddUnitsToReprogram(unit.GetUnitName(), Well->GetUnitName());
+        LegacyHost().AddUnitsToReprogram(&unit, Well);
+        LegacyHost().AddUnitsToReprogram(&unit, Well);
         return true;
     };
     SelectRows(*page->MappingConfig_ListView, {row});

@@ -47,7 +47,9 @@ protected:
     {
         RegisterModelRows(Services, [](const QString& model) { return model == QLatin1String("240-C"); });
         TLegacyHost host;
-        host.AddUnitsToReprogram = [this](const QString& unit, const QString& other) { Reprogram << unit << other; };
+        host.AddUnitsToReprogram = [this](const TUnit* unit, const TUnit* other) {
+            Reprogram << (unit ? unit->GetUnitName() : QString()) << (other ? other->GetUnitName() : QString());
+        };
         Services.Install(LegacyHostSeam(), host);
         TR720SessionTest::SetUp();
         if (HasFatalFailure())

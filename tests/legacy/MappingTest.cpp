@@ -443,7 +443,9 @@ TEST_F(MappingTest, AGatewayDestinationKeepsItsLinkAsTheRouteChanges)
     // again.
     QStringList reprogram;
     TLegacyHost host;
-    host.AddUnitsToReprogram = [&reprogram](const QString& unit, const QString& other) { reprogram << unit << other; };
+    host.AddUnitsToReprogram = [&reprogram](const TUnit* unit, const TUnit* other) {
+        reprogram << (unit ? unit->GetUnitName() : QString()) << (other ? other->GetUnitName() : QString());
+    };
     TScopedInstall<TLegacyHost> installed(LegacyHostSeam(), host);
     MapsOfUnit(Source).DeleteMappingByID(mapping->GetID());
     EXPECT_TRUE(gateway->Links.isEmpty());

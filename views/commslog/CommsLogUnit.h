@@ -1,17 +1,24 @@
 // A project unit as the Communications Log and the radio decoders ask it.
+// The adapter lets go of the unit when the unit list tells that it goes
+// (deleted, replaced by a unit of another type, closed with its project):
+// from then on it answers as for no unit, and `OnUnitGone` is told once.
 #pragma once
 
 #include "comms/radio/RadioUnit.h"
+#include "project/unitlist/UnitGoing.h"
+
+#include <functional>
 
 class TUnit;
 
 class TCommsLogUnit final : public ICommsLogUnit
 {
 public:
-    // The unit stays the caller's and must outlive the adapter.
     explicit TCommsLogUnit(TUnit& unit);
 
-    TUnit& Unit() const { return FUnit; }
+    // The unit, nil once it has gone.
+    TUnit* Unit() const { return FUnit.Get(); }
+    std::function<void()> OnUnitGone;
 
     int GetAddress() const override;
     quint32 GetSystemAddress() const override;
@@ -28,5 +35,5 @@ public:
     QList<QStringList> GetTerminalSubstitutions() const override;
 
 private:
-    TUnit& FUnit;
+    TUnitPointer<TUnit> FUnit;
 };

@@ -278,11 +278,33 @@ void TTheComms_Form::BuildControls()
 
 void TTheComms_Form::SetUnit(TUnit* unit)
 {
-    SetCommsUnit(unit ? std::make_unique<TCommsLogUnit>(*unit) : nullptr);
+    if (!unit) {
+        SetCommsUnit(nullptr);
+        return;
+    }
+    auto adapter = std::make_unique<TCommsLogUnit>(*unit);
+    // The unit goes (deleted, retyped, closed with its project): what runs
+    // stops, the window closes and lets go of it, as before Delete Unit. The
+    // adapter answers for no unit meanwhile; it is dropped once its notice
+    // is over.
+    adapter->OnUnitGone = [this, binding = FBinding + 1] {
+        FEngine->SetUnit(nullptr);
+        setWindowTitle(CaptionNoUnit);
+        EndAndClose();
+        QMetaObject::invokeMethod(
+            this,
+            [this, binding] {
+                if (FBinding == binding)
+                    SetCommsUnit(nullptr);
+            },
+            Qt::QueuedConnection);
+    };
+    SetCommsUnit(std::move(adapter));
 }
 
 void TTheComms_Form::SetCommsUnit(std::unique_ptr<ICommsLogUnit> unit)
 {
+    ++FBinding;
     FEngine->SetUnit(unit.get());
     FUnit = std::move(unit);
     if (!FUnit) {

@@ -117,6 +117,8 @@ private:
 
     std::unique_ptr<TCommsLog> FEngine;
     std::unique_ptr<ICommsLogUnit> FUnit;
+    // Counts the units bound, so that a late unbinding spares a later unit.
+    int FBinding = 0;
     bool FGateway = false;
     QString FLastFileName;
 
