@@ -33,8 +33,32 @@ bool TUnits::CheckUnitAddress(TUnit* unit, TUnit* host, int count, const QString
 bool TUnits::CheckUnitAddressReplacing(TUnit* unit, const TUnit* replaced, int count, const QString& addressText,
                                        QString& message) const
 {
-    return CheckUnitAddressLeavingOut(unit, unit ? unit->GetParentUnit() : nullptr, replaced, count, addressText,
-                                      message);
+    if (!CheckUnitAddressLeavingOut(unit, unit ? unit->GetParentUnit() : nullptr, replaced, count, addressText,
+                                    message))
+        return false;
+    // The whole block is the unit's to take, as the address picker lets it
+    // be taken: within the type's range and, for a type of several
+    // addresses, from an even one; each radio address free of the other
+    // units, or shared only among units that have no outputs or keep a
+    // secondary address. (Serial units were compared above, by host.)
+    if (!unit->CheckBaseAddressText(addressText, message))
+        return false;
+    if (unit->HasVirtualAddress())
+        return true;
+    const int base = TextToIntDef(addressText.trimmed(), -1);
+    const auto shares = [](const TUnit& holder) { return holder.HasNoOutputs() || holder.HasSecondaryAddress(); };
+    for (int address = base; address < base + count; ++address)
+        for (const TUnit* holder : ListUnitsContainingAddress(address)) {
+            if (holder == unit || holder == replaced || holder->HasVirtualAddress() ||
+                (shares(*unit) && shares(*holder)))
+                continue;
+            message = QStringLiteral("This unit type requires ") + QString::number(count) +
+                      QStringLiteral(" addresses from ") + QString::number(base) + QStringLiteral(", but address ") +
+                      QString::number(address) + QStringLiteral(" is used by ") + holder->GetUnitName() +
+                      QLatin1Char('.');
+            return false;
+        }
+    return true;
 }
 
 bool TUnits::CheckUnitAddressLeavingOut(TUnit* unit, TUnit* host, const TUnit* leftOut, int count,
