@@ -373,7 +373,8 @@ void TUnitPage::UnitName_EditChange()
     // A name tells the units apart in every list: an empty one or one that
     // another unit bears is refused, and the unit keeps its name.
     const QString name = UnitName_Edit->text().trimmed();
-    const TUnitBase* holder = Window().Units() ? Window().Units()->FindByName(name) : nullptr;
+    const IUnitList* units = unit->GetUnitList();
+    const TUnitBase* holder = units ? units->FindByName(name) : nullptr;
     if (name.isEmpty() || (holder && holder != unit)) {
         const EUnit_Name refusal(name.isEmpty() ? EUnit_Name::TooShort : EUnit_Name::Duplicate);
         if (TForm_BubbleHint* balloon = BubbleHint()) {

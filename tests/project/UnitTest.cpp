@@ -880,7 +880,7 @@ TEST_F(ProjectUnit, GatewayAddressChangeRekeysItsImages)
 
     gateway.MarkMappedOutputs();
     gateway.ResolveMappingRefs();
-    EXPECT_EQ(Log.mid(1), QStringList({QStringLiteral("maps.MarkOutputsInUse"), QStringLiteral("maps.Resolve")}));
+    EXPECT_EQ(Log, QStringList({QStringLiteral("maps.MarkOutputsInUse"), QStringLiteral("maps.Resolve")}));
     TTestUnit& radio = NewUnit(QStringLiteral("RADIO"), mrNo);
     EXPECT_FALSE(gateway.HasMappingsTo(&radio));
     MapsOf(gateway)->Referenced = {&radio};
