@@ -3,6 +3,7 @@
 #include "app/SplashForm.h"
 #include "app/TarvixStartup.h"
 #include "app/mainwindow/MainForm.h"
+#include "foundation/text/FixedFormats.h"
 
 #include <QApplication>
 
@@ -15,6 +16,9 @@ TTarvixProgram::~TTarvixProgram()
 
 bool TTarvixProgram::Start()
 {
+    // Numbers take the point on screen as in the files, whatever the user's
+    // regional settings (the application object has just taken them).
+    FixProgramNumberFormat();
     SetApplicationTitle(BuiltInApplicationTitle());
     // Only the main window's close ends the program (its close handler ends
     // the message loop): closing a dialog, a message box or a tool window,

@@ -19,8 +19,8 @@ constexpr int NoAckFirmware = 179; // 1.79
 quint8 CheckedByte(int value, const char* what)
 {
     if (value < 0 || value > 0xFF)
-        throw ESRecError(
-            QStringLiteral("The %1 %2 does not fit the gateway image.").arg(QLatin1String(what)).arg(value));
+        throw ESRecError(QStringLiteral("The %1 %2 does not fit the gateway image.")
+                             .arg(QLatin1String(what), QString::number(value)));
     return static_cast<quint8>(value);
 }
 

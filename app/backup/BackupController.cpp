@@ -11,6 +11,7 @@
 #include "foundation/services/Seam.h"
 #include "foundation/settings/IniFile.h"
 #include "gateways/profibus/GSDLibrary.h"
+#include "gateways/profibus/ProfibusDatabase.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "legacy/image240c/Maps240c.h"
 #include "project/folder/ProjectObject.h"
@@ -195,7 +196,7 @@ bool TBackupController::OfferBackup()
     return answer == mrNo;
 }
 
-QStringList TBackupController::ProfibusFiles() const
+QStringList TBackupController::ProfibusFiles(QStringList& missing) const
 {
     QStringList files;
     const TUnits* units = FWindow.Units();
@@ -204,9 +205,20 @@ QStringList TBackupController::ProfibusFiles() const
             continue;
         const TMaps240c* maps = TMaps240c::Of(unit);
         I240cOwnedImage* config = maps ? maps->GetGatewayConfig() : nullptr;
-        if (const auto* master = config ? dynamic_cast<const TProfibusMstrConfig*>(&config->GetImage()) : nullptr)
-            CollectProfibusFiles(*master, files);
+        const auto* master = config ? dynamic_cast<const TProfibusMstrConfig*>(&config->GetImage()) : nullptr;
+        if (!master)
+            continue;
+        CollectProfibusFiles(*master, files);
+        // A slave whose GSD file the library does not have: the backup
+        // would lack it.
+        const TProfibusDatabase& database = master->Database();
+        for (int n = 0; n < database.SlaveCount(); ++n)
+            if (const quint16 ident = database.GetSlave(n)->IdentNumber();
+                ident != 0 && !database.GetSlave(n)->GetGSDFile())
+                missing << QStringLiteral("Unable to find GSD file for Ident = 0x") +
+                               QString::number(ident, 16).rightJustified(4, u'0').toUpper();
     }
+    missing.removeDuplicates();
     return files;
 }
 
@@ -227,7 +239,9 @@ bool TBackupController::BackupProjectToZip(const QString& initialFolder, const Q
     QString start = initialFolder;
     if (start.isEmpty())
         start = !project->GetBackupDir().isEmpty() ? project->GetBackupDir() : folder;
-    const bool written = WriteArchive(project, ProjectBackupFiles(folder, ProfibusFiles()), start, defaultName);
+    QStringList missing;
+    const QStringList files = ProjectBackupFiles(folder, ProfibusFiles(missing));
+    const bool written = WriteArchive(files, missing, start, defaultName);
     if (written)
         project->SetBackedUp(true);
     return written;
@@ -238,10 +252,10 @@ bool TBackupController::BackupFolderToZip(const QString& folder, const QString& 
 {
     const auto directory = CurrentDirectoryKept();
     THourglass hourglass;
-    return WriteArchive(nullptr, FolderBackupFiles(folder), initialFolder, defaultName);
+    return WriteArchive(FolderBackupFiles(folder), {}, initialFolder, defaultName);
 }
 
-bool TBackupController::WriteArchive(TProject* project, const QStringList& files, const QString& initialFolder,
+bool TBackupController::WriteArchive(const QStringList& files, const QStringList& missing, const QString& initialFolder,
                                      const QString& defaultName)
 {
     TFileDialogOptions options;
@@ -260,21 +274,18 @@ bool TBackupController::WriteArchive(TProject* project, const QStringList& files
             return false;
     }
     const TProjectArchive archive(fileName);
-    QStringList messages;
+    // Config.Dat stays held: its lock keeps other openers out, not readers,
+    // and letting it go would let another copy of the program take it.
+    QStringList messages = missing;
     TArchiveResult result;
-    {
-        // Config.Dat is released while the archive reads it, and taken back
-        // whatever happened.
-        TXMLProject* document = project ? project->GetXMLProject() : nullptr;
-        const bool held = document && document->IsFileOpen();
-        if (held)
-            document->CloseFile();
-        const auto reopen = qScopeGuard([document, held] {
-            if (held)
-                document->OpenFile();
-        });
+    if (missing.isEmpty())
         result = archive.AddFiles(files, messages);
-    }
+    else
+        result = {TArchiveCode::Failure, QFileInfo::exists(fileName)
+                                             ? QStringLiteral("The archive \"") +
+                                                   QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()) +
+                                                   QStringLiteral("\" was left as it was.")
+                                             : QString()};
     if (result.Code == TArchiveCode::Success && messages.isEmpty()) {
         MessageDlg(QStringLiteral("Backup Complete."), TMsgDlgType::mtInformation, mbOK);
         return true;
@@ -293,11 +304,30 @@ bool TBackupController::ValidProject(const TProjectArchive& archive)
 
 bool TBackupController::ExtractProject(const TProjectArchive& archive, const QString& target)
 {
+    const auto notRestored = [](const QString& why) {
+        MessageDlg(why + QStringLiteral(" Project may not have been successfully restored."), TMsgDlgType::mtWarning,
+                   mbOK);
+        return false;
+    };
+    // A project another copy of the program has open is not replaced under
+    // it, and none opens it while its files are replaced.
+    TProjectFolderHold hold;
+    QString why;
+    if (!hold.Take(target, why))
+        return notRestored(why);
+    // The project's files are written beside the folder and replace its
+    // files only once every one of them is whole.
+    TStagedFolder staged(target);
+    if (!staged.Prepare(why))
+        return notRestored(why);
     const auto skipped = [](const QString& name) { ShowError(QStringLiteral("Failed to Extract '") + name + u'\''); };
     TExtractHandlers tables;
     tables.TargetName = [](const QString& name) { return RestoredProjectFileName(name); };
     tables.Skipped = skipped;
-    const TArchiveResult tablesResult = archive.Extract(ProjectExtractPatterns(), target, tables);
+    tables.StopAtFirstSkipped = true;
+    const TArchiveResult tablesResult = archive.Extract(ProjectExtractPatterns(), staged.Path(), tables);
+    if (!tablesResult.Done())
+        return notRestored(tablesResult.Text);
 
     const QString gsdFolder = RestoredGSDFolder();
     TExtractHandlers gsd;
@@ -312,12 +342,9 @@ bool TBackupController::ExtractProject(const TProjectArchive& archive, const QSt
         AddRestoredFilesToLibrary(gsdFolder);
 
     // A project counts as restored only when both extractions succeeded.
-    const TArchiveResult& failed = !tablesResult.Done() ? tablesResult : gsdResult;
-    if (failed.Done())
-        return true;
-    MessageDlg(failed.Text + QStringLiteral(" Project may not have been successfully restored."),
-               TMsgDlgType::mtWarning, mbOK);
-    return false;
+    if (!gsdResult.Done())
+        return notRestored(gsdResult.Text);
+    return staged.Commit(why) || notRestored(why);
 }
 
 void TBackupController::OpenProjectFromZip(const QString& title, const TProjectOpenOptions& options,

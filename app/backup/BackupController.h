@@ -72,14 +72,15 @@ private:
     // and the message says so: false.
     bool PackTables(TProject& project);
     // Writes the files into the chosen archive and reports the outcome;
-    // true when the archive is whole. `project` (may be null) gets its
-    // Config.Dat released meanwhile.
-    bool WriteArchive(TProject* project, const QStringList& files, const QString& initialFolder,
+    // true when the archive is whole. With `missing` (what the backup cannot
+    // hold, told as it stands) nothing is written.
+    bool WriteArchive(const QStringList& files, const QStringList& missing, const QString& initialFolder,
                       const QString& defaultName);
     // The restore's two extractions; true when both succeeded.
     bool ExtractProject(const TProjectArchive& archive, const QString& target);
-    // The GSD files of the open project's Profibus master gateways.
-    QStringList ProfibusFiles() const;
+    // The GSD files of the open project's Profibus master gateways; a slave
+    // whose GSD file the library lacks is told in `missing`.
+    QStringList ProfibusFiles(QStringList& missing) const;
 
     IMainWindow& FWindow;
     QAction* FPromptSwitch = nullptr;

@@ -5,7 +5,16 @@
 #include "project/folder/ProjectObject.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,9 +59,7 @@ QStringList ProjectBackupFiles(const QString& folder, const QStringList& extraFi
         AddExisting(files, folder, name);
     AddExisting(files, folder, ConfigDatName);
     files << FilesMatching(folder, QStringLiteral("*.bin"));
-    for (const QString& extra : extraFiles)
-        if (QFileInfo(extra).isFile())
-            files << extra;
+    files << extraFiles;
     return files;
 }
 
@@ -108,4 +115,190 @@ QString RestoredProjectFileName(const QString& fileName)
 bool ReplaceExistingGSDFile(const QString& targetPath, bool existingIsOlder)
 {
     return !QFileInfo(targetPath).fileName().contains(QLatin1String(".gs"), Qt::CaseInsensitive) || existingIsOlder;
+}
+
+// ---- Putting restored files in place ----
+
+namespace {
+
+QString StagingErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString ShownPath(const QString& path)
+{
+    return u'"' + QDir::toNativeSeparators(path) + u'"';
+}
+
+bool OnSameFileSystem(const QString& a, const QString& b)
+{
+    struct stat first
+    {};
+    struct stat second
+    {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev;
+}
+
+void SyncFolderEntries(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+int RenamePath(const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0 : errno;
+}
+
+// A new hidden folder in `base` named after the target.
+std::unique_ptr<QTemporaryDir> MakeFolderBeside(const QString& base, const QString& targetName, const char* kind)
+{
+    auto folder = std::make_unique<QTemporaryDir>(
+        QDir(base).filePath(u'.' + targetName + u'.' + QLatin1String(kind) + QStringLiteral("-XXXXXX")));
+    if (!folder->isValid())
+        return nullptr;
+    return folder;
+}
+
+} // namespace
+
+// ---- TProjectFolderHold ----
+
+TProjectFolderHold::~TProjectFolderHold()
+{
+    for (const int fd : FFds)
+        ::close(fd);
+}
+
+bool TProjectFolderHold::Take(const QString& folder, QString& error)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (!MatchesAnyPattern(name, {QStringLiteral("*.dbf"), QStringLiteral("Config.Dat")}))
+            continue;
+        const QString path = dir.filePath(name);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        int locked;
+        do {
+            locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            const int why = errno;
+            ::close(fd);
+            error = why == EWOULDBLOCK
+                        ? ShownPath(path) +
+                              QStringLiteral(" is in use: the project is open in another copy of the program.")
+                        : ShownPath(path) + QStringLiteral(" cannot be locked: ") + StagingErrorText(why) + u'.';
+            return false;
+        }
+        FFds.push_back(fd);
+    }
+    return true;
+}
+
+// ---- TStagedFolder ----
+
+TStagedFolder::TStagedFolder(QString target) : FTarget(QDir::cleanPath(QDir(target).absolutePath())) {}
+
+TStagedFolder::~TStagedFolder() = default;
+
+QString TStagedFolder::Path() const
+{
+    return FStaging ? FStaging->path() : QString();
+}
+
+bool TStagedFolder::Prepare(QString& error)
+{
+    const QFileInfo target(FTarget);
+    const QString parent = target.absolutePath();
+    const QString name = target.fileName();
+    // Beside the target when a rename reaches it from there.
+    if (QDir().mkpath(parent) && (!target.exists() || OnSameFileSystem(parent, FTarget)))
+        FStaging = MakeFolderBeside(parent, name, "restore");
+    if (!FStaging && QDir().mkpath(FTarget))
+        FStaging = MakeFolderBeside(FTarget, name, "restore");
+    if (!FStaging) {
+        error = QStringLiteral("No folder for the restored files could be made beside ") + ShownPath(FTarget) + u'.';
+        return false;
+    }
+    return true;
+}
+
+bool TStagedFolder::Commit(QString& error)
+{
+    if (!FStaging)
+        return false;
+    const QDir staged(FStaging->path());
+    if (!QDir().mkpath(FTarget)) {
+        error = QStringLiteral("The folder ") + ShownPath(FTarget) + QStringLiteral(" could not be made.");
+        return false;
+    }
+    // The files replaced wait in a folder of their own (on the same file
+    // system as the staging folder) until every new one is in place.
+    const std::unique_ptr<QTemporaryDir> aside =
+        MakeFolderBeside(QFileInfo(FStaging->path()).absolutePath(), QFileInfo(FTarget).fileName(), "replaced");
+    if (!aside) {
+        error = QStringLiteral("No folder for the replaced files could be made beside ") + ShownPath(FTarget) + u'.';
+        return false;
+    }
+    const QDir target(FTarget);
+    const QDir replaced(aside->path());
+    struct TMoved
+    {
+        QString Name;
+        bool Replaced;
+    };
+    std::vector<TMoved> moved;
+    QString failure;
+    for (const QString& name : staged.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        const QString path = target.filePath(name);
+        struct stat existing
+        {};
+        const bool exists = ::lstat(QFile::encodeName(path).constData(), &existing) == 0;
+        if (exists && !S_ISREG(existing.st_mode)) {
+            failure = ShownPath(path) + QStringLiteral(" is not a file.");
+            break;
+        }
+        if (exists) {
+            if (const int why = RenamePath(path, replaced.filePath(name)); why != 0) {
+                failure = ShownPath(path) + QStringLiteral(" could not be replaced: ") + StagingErrorText(why) + u'.';
+                break;
+            }
+        }
+        if (const int why = RenamePath(staged.filePath(name), path); why != 0) {
+            if (exists)
+                RenamePath(replaced.filePath(name), path);
+            failure = ShownPath(path) + QStringLiteral(" could not be written: ") + StagingErrorText(why) + u'.';
+            break;
+        }
+        moved.push_back({name, exists});
+    }
+    if (failure.isEmpty()) {
+        SyncFolderEntries(FTarget);
+        return true;
+    }
+    // Everything put back as it was.
+    bool restored = true;
+    for (auto file = moved.rbegin(); file != moved.rend(); ++file) {
+        const QString path = target.filePath(file->Name);
+        if (RenamePath(path, staged.filePath(file->Name)) != 0)
+            restored = false;
+        else if (file->Replaced && RenamePath(replaced.filePath(file->Name), path) != 0)
+            restored = false;
+    }
+    SyncFolderEntries(FTarget);
+    if (!restored) {
+        // What could not go back is kept for the user.
+        aside->setAutoRemove(false);
+        failure += QStringLiteral(" The files replaced are kept in ") + ShownPath(aside->path()) + u'.';
+    }
+    error = failure;
+    return false;
 }

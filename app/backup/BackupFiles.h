@@ -1,10 +1,16 @@
-// What goes into a project backup and how a restore names what comes out:
-// plain functions over file names, used by the backup controller.
+// What goes into a project backup and how a restore names what comes out
+// (plain functions over file names), and how a restore puts its files in
+// place: the project's own locks taken on the folder it replaces, and a
+// staging folder beside it whose files move in only once all are whole.
 #pragma once
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
 
 // The fixed names of a project backup, in the order they are added:
 // "Units.DBF" ... "Maps240c.DBF", "Project.INI".
@@ -14,8 +20,8 @@ const QStringList& BackupFixedFileNames();
 // fixed name present in the folder (matched without regard to case, so
 // "Project.INI" finds "Project.ini"; a name the folder lacks, such as
 // "240c.DBF", is left out), Config.Dat when present, every "*.bin" file by
-// name, then each of the extra files (the GSD files of Profibus masters)
-// that exists.
+// name, then the extra files (the GSD files of Profibus masters), also one
+// that is gone, so that the backup tells it.
 QStringList ProjectBackupFiles(const QString& folder, const QStringList& extraFiles);
 // The files of a backup of a project folder that is not open (the upgrade
 // backup): Project.ini, every "*.DBF", every "*.bin", Config.Dat when
@@ -40,3 +46,53 @@ QString RestoredProjectFileName(const QString& fileName);
 // An existing GSD file ("*.gs*") is replaced only by an archived file that
 // is newer; pictures are always replaced.
 bool ReplaceExistingGSDFile(const QString& targetPath, bool existingIsOlder);
+
+// The exclusive locks an open project holds on its tables and Config.Dat
+// (flock, as the table and document layers take them), taken on every such
+// file of a folder. Taking them finds a project that another copy of the
+// program has open; holding them keeps any copy from opening it meanwhile.
+// Released when the hold ends.
+class TProjectFolderHold
+{
+public:
+    TProjectFolderHold() = default;
+    TProjectFolderHold(const TProjectFolderHold&) = delete;
+    TProjectFolderHold& operator=(const TProjectFolderHold&) = delete;
+    ~TProjectFolderHold();
+
+    // Locks the folder's "*.dbf" files and Config.Dat (names without regard
+    // to case); a file that cannot be opened is passed over. False, with a
+    // text naming the file, when another opener holds one.
+    bool Take(const QString& folder, QString& error);
+
+private:
+    std::vector<int> FFds;
+};
+
+// Files that replace those of the same names in `target` all together.
+// They are written into `Path()`, a new folder beside the target (in its
+// parent, or inside the target when the parent is another file system or
+// cannot be written), and `Commit` moves them in by renames. Until then
+// nothing of the target is touched; whatever is left staged is removed when
+// the object ends.
+class TStagedFolder
+{
+public:
+    explicit TStagedFolder(QString target);
+    TStagedFolder(const TStagedFolder&) = delete;
+    TStagedFolder& operator=(const TStagedFolder&) = delete;
+    ~TStagedFolder();
+
+    // Makes the staging folder; false with a text when it cannot be made.
+    bool Prepare(QString& error);
+    QString Path() const;
+
+    // Moves every staged file into the target (made when missing), each over
+    // the file of its name. All or none: after a failure the files moved are
+    // put back as they were, and the text says why.
+    bool Commit(QString& error);
+
+private:
+    QString FTarget;
+    std::unique_ptr<QTemporaryDir> FStaging;
+};

@@ -1,5 +1,7 @@
 #include "app/backup/ProjectArchive.h"
 
+#include "foundation/core/FileReplace.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,8 @@
 #include <zip.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -67,7 +71,8 @@ bool IsDriveName(const QString& part)
 bool WriteEntry(zip_file_t* entry, const QString& path, QString& errorText)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a failed write (a full disk) is seen where it happens.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         errorText = file.errorString();
         return false;
     }
@@ -81,8 +86,11 @@ bool WriteEntry(zip_file_t* entry, const QString& path, QString& errorText)
         }
         if (read == 0)
             break;
+        errno = 0;
         if (file.write(buffer.constData(), read) != read) {
-            errorText = file.errorString();
+            // A write cut short (a full disk) leaves its reason in errno only.
+            const int error = errno;
+            errorText = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
             file.cancelWriting();
             return false;
         }
@@ -146,40 +154,68 @@ QString FindFileIgnoringCase(const QString& folder, const QString& fileName)
 
 TArchiveResult TProjectArchive::AddFiles(const QStringList& files, QStringList& messages) const
 {
+    // The archive is made under a name of its own beside the file it
+    // replaces and takes that file's name only once it is whole.
+    const QFileInfo target(FFileName);
+    const QString made = TemporaryPathFor(target.absolutePath(), target.fileName());
+    const auto notWritten = [&](const QString& why) {
+        QFile::remove(made);
+        const QString kept = target.exists() ? QStringLiteral("The archive \"") +
+                                                   QDir::toNativeSeparators(target.absoluteFilePath()) +
+                                                   QStringLiteral("\" was left as it was.")
+                                             : QString();
+        return TArchiveResult{TArchiveCode::Failure, why.isEmpty() ? kept : kept.isEmpty() ? why : why + u' ' + kept};
+    };
     int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(FFileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* archive = zip_open(QFile::encodeName(made).constData(), ZIP_CREATE | ZIP_EXCL, &code);
     if (archive == nullptr)
-        return {TArchiveCode::Failure, OpenErrorText(code)};
+        return notWritten(OpenErrorText(code));
     QSet<QString> stored;
+    bool whole = true;
     for (const QString& path : files) {
         const QFileInfo info(path);
         const QString name = info.fileName();
         if (stored.contains(name.toLower()))
             continue;
+        if (!info.exists()) {
+            messages << QStringLiteral("Unable to read '") + path + QStringLiteral("': the file does not exist");
+            whole = false;
+            continue;
+        }
         if (!info.isFile() || !info.isReadable()) {
             messages << QStringLiteral("Unable to read '") + path + u'\'';
+            whole = false;
             continue;
         }
         zip_source_t* source = zip_source_file(archive, QFile::encodeName(path).constData(), 0, -1);
         if (source == nullptr) {
             messages << QStringLiteral("Unable to read '") + path + QStringLiteral("': ") +
                             LibZipText(zip_get_error(archive));
+            whole = false;
             continue;
         }
         if (zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
             messages << QStringLiteral("Unable to add '") + path + QStringLiteral("': ") +
                             LibZipText(zip_get_error(archive));
             zip_source_free(source);
+            whole = false;
             continue;
         }
         stored.insert(name.toLower());
     }
+    // An archive without every listed file is no backup: it never takes the
+    // place of an earlier one.
+    if (!whole || stored.isEmpty()) {
+        zip_discard(archive);
+        return notWritten(stored.isEmpty() && whole ? QStringLiteral("There is no file to back up.") : QString());
+    }
     if (zip_close(archive) < 0) {
         const QString text = LibZipText(zip_get_error(archive));
         zip_discard(archive);
-        QFile::remove(FFileName);
-        return {TArchiveCode::Failure, text};
+        return notWritten(text);
     }
+    if (const int error = CommitWholeFile(made, target.absoluteFilePath()); error != 0)
+        return notWritten(QString::fromLocal8Bit(std::strerror(error)));
     return {};
 }
 
@@ -214,7 +250,7 @@ TArchiveResult TProjectArchive::Extract(const QStringList& patterns, const QStri
             handlers.Skipped(entryName);
     };
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    for (zip_int64_t n = 0; n < count; ++n) {
+    for (zip_int64_t n = 0; n < count && (failures.isEmpty() || !handlers.StopAtFirstSkipped); ++n) {
         const auto index = static_cast<zip_uint64_t>(n);
         const QString entryName = EntryName(archive.get(), index);
         QString unchecked = entryName;

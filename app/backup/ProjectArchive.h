@@ -47,6 +47,9 @@ struct TExtractHandlers
     std::function<bool(const QString& targetPath, bool existingIsOlder)> Overwrite;
     // An entry that could not be extracted (refused, damaged, not written).
     std::function<void(const QString& entryName)> Skipped;
+    // Whether the extraction ends at the first entry skipped (the rest
+    // would be of no use).
+    bool StopAtFirstSkipped = false;
 };
 
 // The file name of an archive entry when it is safe to extract: neither
@@ -68,9 +71,12 @@ public:
 
     const QString& FileName() const { return FFileName; }
 
-    // Writes a new archive (replacing the file) holding each listed file
-    // under its file name; a second file of the same name is left out. A
-    // file that cannot be read is left out with a message in `messages`.
+    // Writes a new archive holding each listed file under its file name (a
+    // second file of the same name is left out). The archive is made beside
+    // the file and replaces it only when it is whole and holds every listed
+    // file: a file that cannot be read is named in `messages`, and then, as
+    // after any other failure, nothing is written and an archive already
+    // there is left as it was.
     TArchiveResult AddFiles(const QStringList& files, QStringList& messages) const;
     // The names of the archive's entries as stored; false when the file is
     // no readable archive.

@@ -5,6 +5,7 @@
 #include "foundation/core/Globals.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/IniFile.h"
+#include "project/folder/DatabaseModuleObject.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -301,6 +302,10 @@ void TNewProject_Form::OK_BitBtnClick()
     const QString name = ProjectName_Edit->text();
     if (name.isEmpty() && !CopyMode) {
         MessageDlg(QStringLiteral("No project name entered."), TMsgDlgType::mtError, mbOK);
+        return;
+    }
+    if (const QString fault = ProjectTextFault(QStringLiteral("A project name"), name); !fault.isEmpty()) {
+        MessageDlg(fault, TMsgDlgType::mtError, mbOK);
         return;
     }
     const QString location = ProjectLocation_Edit->text();

@@ -622,8 +622,7 @@ bool TMappingConfig_Form::SettleGatewayAddress(TUnit* gateway)
         return true;
     if (MessageDlg(QStringLiteral("Changing the Destination Unit here will allocate the address %1 to Unit %2. "
                                   "Continue?")
-                       .arg(number)
-                       .arg(gateway->GetUnitName()),
+                       .arg(QString::number(number), gateway->GetUnitName()),
                    TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk)
         return false;
     if (number < addresses->GetLowestAddress()) {

@@ -214,6 +214,16 @@ bool TTheMainForm::ReadApplicationSettings()
                    TMsgDlgType::mtError, mbOK);
         return false;
     }
+    // A settings file cut short or overwritten would give units of garbage
+    // types, whose rows a project open would write: the program does not run
+    // on it.
+    if (const QString damage = ConfigDB()->DamageDescription(); !damage.isEmpty()) {
+        MessageDlg(values.ApplicationTitle + QStringLiteral("\n\nThe settings file '") + ConfigDB()->GetFileName() +
+                       QStringLiteral("' is damaged: ") + damage +
+                       QStringLiteral(".\n\nPlease install the program's settings file again.\n\nClosing application"),
+                   TMsgDlgType::mtError, mbOK);
+        return false;
+    }
     // 3. The backup prompt switch: hidden and marked unless the settings say.
     const QString backupPrompt = Trimmed(QStringLiteral("BackupProjectPrompt"), QStringLiteral("ON")).toUpper();
     Menu_FileBackupProjectPrompt->setVisible(false);

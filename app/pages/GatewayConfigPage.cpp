@@ -87,7 +87,8 @@ QWidget* TGatewayConfigPage::NewAddressPanel(const char* name, const char* prefi
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 4; ++i) {
-        auto* edit = Named<QLineEdit>(QStringLiteral("%1_Byte%2_Edit").arg(QLatin1String(prefix)).arg(i), panel);
+        auto* edit =
+            Named<QLineEdit>(QStringLiteral("%1_Byte%2_Edit").arg(QLatin1String(prefix), QString::number(i)), panel);
         edit->setMaxLength(3);
         edit->setFixedWidth(44);
         edit->setAlignment(Qt::AlignRight);

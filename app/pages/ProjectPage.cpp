@@ -1,5 +1,7 @@
 #include "app/pages/ProjectPage.h"
 
+#include "foundation/settings/IniFile.h"
+
 #include "app/BuiltInPictures.h"
 #include "app/TarvixStartup.h"
 #include "app/dialogs/PasswordForm.h"
@@ -60,6 +62,8 @@ TProjectPage::TProjectPage(TPageHost& host, QWidget* parent)
     caption(QStringLiteral("Project Name"));
     ProjectName_Edit = Named<QLineEdit>("ProjectName_Edit", info);
     ProjectName_Edit->setFixedWidth(380);
+    // Project.ini gives back no longer a value than this.
+    ProjectName_Edit->setMaxLength(TIniFile::MaxValueLength);
     line({ProjectName_Edit});
     caption(QStringLiteral("Project Location"));
     ProjectLocation_Label = Named<QLabel>("ProjectLocation_Label", info);
@@ -82,6 +86,7 @@ TProjectPage::TProjectPage(TPageHost& host, QWidget* parent)
     caption(QStringLiteral("Default Backup Folder"));
     Edit_BackupPath = Named<QLineEdit>("Edit_BackupPath", info);
     Edit_BackupPath->setFixedWidth(380);
+    Edit_BackupPath->setMaxLength(TIniFile::MaxValueLength);
     BitBtn_BackupDirectory = Named<QPushButton>("BitBtn_BackupDirectory", info, QStringLiteral("..."));
     BitBtn_BackupDirectory->setAutoDefault(false);
     BitBtn_BackupDirectory->setFixedWidth(32);
@@ -209,8 +214,7 @@ void TProjectPage::UpdateSystemAddress_SpeedButtonClick()
         ShowError(QStringLiteral("Invalid System Address.  System Address can only be an Integer"));
     else if (address > SystemAddressMaximum || address < SystemAddressMinimum)
         ShowError(QStringLiteral("System Address must be between %1 and %2.")
-                      .arg(SystemAddressMaximum)
-                      .arg(SystemAddressMinimum));
+                      .arg(QString::number(SystemAddressMaximum), QString::number(SystemAddressMinimum)));
     else {
         project->SetSystemAddress(address);
         // A refused write leaves the old address in force; the field shows it.

@@ -11,6 +11,7 @@
 #include "gateways/images/GatewayForms.h"
 #include "legacy/image240c/GatewayImages.h"
 #include "legacy/image240c/Maps240c.h"
+#include "project/folder/DatabaseModuleObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 #include "views/frames/FormBubbleHint.h"
@@ -118,6 +119,8 @@ TUnitPage::TUnitPage(TPageHost& host, QWidget* parent)
     caption(QStringLiteral("Unit Name"));
     UnitName_Edit = new QLineEdit(details);
     UnitName_Edit->setObjectName(QStringLiteral("UnitName_Edit"));
+    // The name is kept in the Units table: the edit holds no more than it.
+    UnitName_Edit->setMaxLength(TDataBaseModule::UnitNameLength);
     grid->addWidget(UnitName_Edit, row++, 1, 1, 2);
 
     caption(QStringLiteral("Unit Type"));
@@ -370,6 +373,17 @@ void TUnitPage::UnitName_EditChange()
     TUnit* unit = Unit();
     if (FFilling || !unit || !ProgramValues().ProjectOpen)
         return;
+    // A name the table cannot hold is refused: the edit shows the name in
+    // force again.
+    if (const QString fault = ProjectTextFault(QStringLiteral("A unit name"), UnitName_Edit->text());
+        !fault.isEmpty()) {
+        {
+            const QSignalBlocker block(UnitName_Edit);
+            UnitName_Edit->setText(unit->GetUnitName());
+        }
+        ShowError(fault);
+        return;
+    }
     // A name tells the units apart in every list: an empty one or one that
     // another unit bears is refused, and the unit keeps its name.
     const QString name = UnitName_Edit->text().trimmed();

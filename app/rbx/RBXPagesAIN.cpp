@@ -35,7 +35,7 @@ QStringList PairNames()
 {
     QStringList names;
     for (int k = 1; k <= 4; ++k)
-        names << QStringLiteral("AIN%1 - AIN%2").arg(2 * k - 1).arg(2 * k);
+        names << QStringLiteral("AIN%1 - AIN%2").arg(QString::number(2 * k - 1), QString::number(2 * k));
     return names;
 }
 

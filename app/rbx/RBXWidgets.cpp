@@ -1,6 +1,7 @@
 #include "app/rbx/RBXWidgets.h"
 
 #include "foundation/core/Rescale.h"
+#include "foundation/widgets/ControlUtilities.h"
 
 #include <QButtonGroup>
 #include <QDateEdit>
@@ -163,7 +164,7 @@ QLabel* MakeValueBox(QWidget* owner, rbx::TValueKind kind, int width)
     // The frame on both sides and the label's indent of half an "x" at
     // either edge.
     const int needed = WidestValueText(metrics, kind) + 2 * box->frameWidth() + metrics.horizontalAdvance(u'x');
-    box->setFixedSize(std::max(ScalePixels(width), needed), std::max(ScalePixels(17), metrics.height() + 4));
+    box->setFixedSize(std::max(ScalePixels(width), needed), std::max(ScalePixels(17), TextLineHeight(metrics) + 4));
     return box;
 }
 

@@ -203,7 +203,10 @@ TForm_Preview::TForm_Preview(QWidget* owner) : QWidget(owner, Qt::Window)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* bar = new QWidget(this);
-    bar->setFixedHeight(29);
+    // At least its designed height, and as tall as its buttons and zoom
+    // box ask in this font.
+    bar->setMinimumHeight(29);
+    bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(2, 1, 2, 1);
     btnPrintNow =
@@ -280,7 +283,8 @@ TForm_Preview::~TForm_Preview() = default;
 
 void TForm_Preview::UpdateIndicator()
 {
-    Panel1->setText(QStringLiteral("%1/%2").arg(Previewer->CurrentPage).arg(Previewer->PageCount()));
+    Panel1->setText(
+        QStringLiteral("%1/%2").arg(QString::number(Previewer->CurrentPage), QString::number(Previewer->PageCount())));
 }
 
 void TForm_Preview::spbfirstClick()

@@ -307,7 +307,8 @@ void TAlSysField::SetDataType(tAlSysDataType type)
 
 QString TAlSysField::GetPrintText() const
 {
-    QLocale locale;
+    // The user's own date and time form (numbers have the program's).
+    const QLocale locale = QLocale::system();
     QDateTime now = QDateTime::currentDateTime();
     switch (FDataType) {
     case tAlSysDataType::alr_Time:

@@ -25,12 +25,13 @@ QFont Arial(int pixels, bool bold = false, bool underline = false)
     return font;
 }
 
-// A text control is as tall as its font's line, so that descenders and the
-// underline of a title are printed whole.
+// A text control is as tall as its font's line as it is drawn, so that
+// descenders and the underline of a title are printed whole whatever font
+// stands in for "Arial" on this machine.
 int LineHeight(const QFont& font)
 {
     const QFontMetrics metrics(font);
-    return std::max(metrics.height(), metrics.lineSpacing());
+    return std::max(TextLineHeight(metrics), metrics.lineSpacing());
 }
 
 TAlLabel& Label(tAlBand& band, const QString& text, int left, int top, const QFont& font,
@@ -64,9 +65,10 @@ void Rule(tAlBand& band, int left, int top, int right)
 void Heading(tAlBand& band, int left, int top, const QString& first, const QString& second = QString(),
              int secondLeft = -1)
 {
-    Label(band, first, left, top, Arial(13, true));
+    const QFont font = Arial(13, true);
+    Label(band, first, left, top, font);
     if (!second.isEmpty())
-        Label(band, second, secondLeft < 0 ? left : secondLeft, top + 16, Arial(13, true));
+        Label(band, second, secondLeft < 0 ? left : secondLeft, top + std::max(16, LineHeight(font)), font);
 }
 
 void PageHeader(TAlReportForm& form, const QString& name, int width, int ruleLeft = 8)

@@ -98,7 +98,7 @@ QString TDebugSocket::ConnectFailureText() const
 {
     if (FPort == 0)
         return NoPortText;
-    QString text = QStringLiteral("Unable to connect to %1 port %2").arg(FAddress).arg(FPort);
+    QString text = QStringLiteral("Unable to connect to %1 port %2").arg(FAddress, QString::number(FPort));
     if (!FLastError.isEmpty())
         text += QStringLiteral(": ") + FLastError;
     if (!text.endsWith(QLatin1Char('.')))

@@ -402,7 +402,7 @@ int Tn8TelnetConnection::Open(bool askUser)
 
 int Tn8TelnetConnection::ReadRegisters(int first, int count, TRegReadValueStateArray& values)
 {
-    const QString command = QStringLiteral("reg-read %1 %2").arg(first).arg(count);
+    const QString command = QStringLiteral("reg-read %1 %2").arg(QString::number(first), QString::number(count));
     const int code = SendAndWaitReply(command + QLatin1Char('\r'),
                                       {QStringLiteral("$"), QStringLiteral("\r#"), QStringLiteral("\n#")}, false, 0,
                                       1000, {QStringLiteral("Usage")});
@@ -427,7 +427,8 @@ int Tn8TelnetConnection::WriteIO(int registerNumber, const QString& pointName, c
 {
     if (!IsPlainWord(pointName))
         return wrFailure;
-    QString command = QStringLiteral("io-write %1 %2 %3").arg(pointName).arg(registerNumber).arg(values.size());
+    QString command = QStringLiteral("io-write %1 %2 %3")
+                          .arg(pointName, QString::number(registerNumber), QString::number(values.size()));
     for (const double value : values)
         command += QLatin1Char(' ') + FloatToStoredText(value);
     const int code =

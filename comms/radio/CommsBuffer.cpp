@@ -187,7 +187,8 @@ QString TCommsBuffer::DataText() const
 
 QString TCommsBuffer::TimeStampText(const QTime& time)
 {
-    return QLocale().toString(time, QLocale::LongFormat) + QLatin1Char(' ');
+    // The user's own time form (numbers have the program's).
+    return QLocale::system().toString(time, QLocale::LongFormat) + QLatin1Char(' ');
 }
 
 QString TCommsBuffer::LineText(bool withTimeStamp, const QTime& time) const

@@ -516,7 +516,8 @@ bool CheckNumberEntry(const QString& text, int minimum, int maximum, const QStri
         value = number;
         return true;
     }
-    message = prompt + CRLF + CRLF + QStringLiteral("Valid range: %1 to %2").arg(minimum).arg(maximum);
+    message = prompt + CRLF + CRLF +
+              QStringLiteral("Valid range: %1 to %2").arg(QString::number(minimum), QString::number(maximum));
     return false;
 }
 

@@ -91,10 +91,8 @@ QString TimeCodeToWholeText(quint16 code)
     const qint64 minutes = ((total % 86400) % 3600) / 60;
     const qint64 seconds = total % 60;
     return QStringLiteral("%1:%2:%3:%4")
-        .arg(days, 2, 10, QLatin1Char('0'))
-        .arg(hours, 2, 10, QLatin1Char('0'))
-        .arg(minutes, 2, 10, QLatin1Char('0'))
-        .arg(seconds, 2, 10, QLatin1Char('0'));
+        .arg(QString::number(days).rightJustified(2, u'0'), QString::number(hours).rightJustified(2, u'0'),
+             QString::number(minutes).rightJustified(2, u'0'), QString::number(seconds).rightJustified(2, u'0'));
 }
 
 quint32 PartsToHundredths(int days, int hours, int minutes, double seconds)

@@ -40,7 +40,8 @@ quint8 SlotByte(int value, int minimum, int maximum, int index, const QString& w
 {
     if (value < minimum || value > maximum)
         throw ERBXSingleMapWrite(MappingHead(index) + what +
-                                 QStringLiteral(" %1 is out of range (%2 to %3)").arg(value).arg(minimum).arg(maximum));
+                                 QStringLiteral(" %1 is out of range (%2 to %3)")
+                                     .arg(QString::number(value), QString::number(minimum), QString::number(maximum)));
     return static_cast<quint8>(value);
 }
 

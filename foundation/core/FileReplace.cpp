@@ -134,6 +134,14 @@ bool MayHoldTemporaries(const QString& folder)
 
 } // namespace
 
+QString TemporaryPathFor(const QString& folder, const QString& fileName)
+{
+    // One pass: the folder and the name may hold "%1" themselves.
+    return QStringLiteral("%1/.%2.%3-%4.tmp")
+        .arg(folder, fileName, QString::number(::getpid()),
+             QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, u'0'));
+}
+
 int ReplaceFileWhole(const QString& target, const QByteArray& bytes, int modeFrom, int* keptFd, bool ownerOnly)
 {
     return ReplaceFileWhole(
@@ -159,10 +167,7 @@ int ReplaceFileWhole(const QString& target, const TFileContentWriter& content, i
     int fd = -1;
     QByteArray tempName;
     for (int attempt = 0; fd < 0; ++attempt) {
-        tempName = QFile::encodeName(QStringLiteral("%1/.%2.%3-%4.tmp")
-                                         .arg(folder, info.fileName())
-                                         .arg(::getpid())
-                                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        tempName = QFile::encodeName(TemporaryPathFor(folder, info.fileName()));
         fd = ::open(tempName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
         if (fd < 0 && (errno != EEXIST || attempt > NameAttempts))
             return errno;
@@ -202,6 +207,32 @@ int ReplaceFileWhole(const QString& target, const TFileContentWriter& content, i
         *keptFd = fd;
     else
         ::close(fd);
+    return 0;
+}
+
+int CommitWholeFile(const QString& made, const QString& target)
+{
+    const QByteArray madeName = QFile::encodeName(made);
+    const QByteArray targetName = QFile::encodeName(target);
+    const int fd = ::open(madeName.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat old
+    {};
+    if (::stat(targetName.constData(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
+    const int synced = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (synced != 0)
+        return synced;
+    if (::rename(madeName.constData(), targetName.constData()) != 0)
+        return errno;
+    const int dirFd =
+        ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
     return 0;
 }
 

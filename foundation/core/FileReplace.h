@@ -66,6 +66,17 @@ private:
     std::size_t FUsed = 0;
 };
 
+// A fresh name of the form above for a temporary of `fileName` in
+// `folder` (nothing is made).
+QString TemporaryPathFor(const QString& folder, const QString& fileName);
+
+// Puts a file made whole at `made` (a temporary beside `target`, named as
+// above) in the place of `target`: with the target's permission bits when
+// it exists, flushed to the disk and renamed over it. Answers 0, or the
+// errno value of the step that failed; then `target` is untouched and
+// `made` is left to the caller.
+int CommitWholeFile(const QString& made, const QString& target);
+
 // True for the name (without folder) of a temporary that ReplaceFileWhole
 // makes; `pid` receives the process id in it.
 bool IsReplaceTemporaryName(const QString& fileName, qint64* pid = nullptr);

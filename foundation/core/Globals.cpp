@@ -46,14 +46,12 @@ QString FormatUniqueID(int prefix, const QDateTime& moment, quint32 random)
     const QDate date = moment.date();
     const QTime time = moment.time();
     return QStringLiteral("%1%2%3%4%5%6%7%8")
-        .arg(prefix, 2, 10, QLatin1Char('0'))
-        .arg(date.year(), 4, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'))
-        .arg(time.hour(), 2, 10, QLatin1Char('0'))
-        .arg(time.second(), 2, 10, QLatin1Char('0'))
-        .arg(time.msec(), 4, 10, QLatin1Char('0'))
-        .arg(random % RandomLimit, 6, 10, QLatin1Char('0'));
+        .arg(QString::number(prefix).rightJustified(2, u'0'), QString::number(date.year()).rightJustified(4, u'0'),
+             QString::number(date.month()).rightJustified(2, u'0'), QString::number(date.day()).rightJustified(2, u'0'),
+             QString::number(time.hour()).rightJustified(2, u'0'),
+             QString::number(time.second()).rightJustified(2, u'0'),
+             QString::number(time.msec()).rightJustified(4, u'0'),
+             QString::number(random % RandomLimit).rightJustified(6, u'0'));
 }
 
 QString MakeUniqueID(int prefix)

@@ -50,7 +50,8 @@ TSeam<TUniqueIDSource>& UniqueIDSourceSeam();
 bool IntToBool(int value);
 // True when the text is an integer of at least 1.
 bool NumberTextToBool(const QString& text);
-// True when the text is a float in the user's number format; otherwise the
+// True when the text is a float in the window's number format (the default
+// locale's, which the program's start-up fixes to the point); otherwise the
 // error box "Invalid Floating Point Number Entry." and false.
 bool CheckFloatEntry(const QString& text);
 // True when the text is an integer; otherwise false, after the error box

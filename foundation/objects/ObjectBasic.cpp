@@ -1,5 +1,7 @@
 #include "foundation/objects/ObjectBasic.h"
 
+#include "foundation/objects/ObjectChange.h"
+
 #include "foundation/objects/FieldDynamic.h"
 #include "foundation/objects/LiveAddressSet.h"
 #include "foundation/objects/ObjectBase.h"
@@ -645,6 +647,7 @@ struct TSaveBatchState
 {
     int Depth = 0;
     std::vector<TXMLBase*> Pending; // in the order first noted
+    int Paused = 0;                 // open TDocumentSavePause objects
 };
 
 thread_local TSaveBatchState SaveBatchState;
@@ -691,9 +694,19 @@ void TDocumentSaveBatch::Commit()
         document->Save();
 }
 
+TDocumentSavePause::TDocumentSavePause()
+{
+    ++SaveBatchState.Paused;
+}
+
+TDocumentSavePause::~TDocumentSavePause()
+{
+    --SaveBatchState.Paused;
+}
+
 void SaveDocumentFile(TXMLBase* document)
 {
-    if (!document)
+    if (!document || SaveBatchState.Paused > 0)
         return;
     if (SaveBatchState.Depth == 0) {
         document->Save();

@@ -1,5 +1,7 @@
 #include "foundation/objects/ObjectListBase.h"
 
+#include "foundation/objects/ObjectChange.h"
+
 #include "foundation/objects/ViewFactories.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/Utilities.h"
@@ -218,13 +220,22 @@ TObjectBase* TObjectListBase::AddItem(std::unique_ptr<TObjectBase> item, const Q
     if (!item)
         return nullptr;
     TObjectBase* added = item.get();
-    {
+    try {
         TDocumentSaveBatch batch;
         if (IsDatabaseBound()) {
             added->BindDatabaseNode(GetDocument(), TXMLBase::AddElement(GetDatabaseNode(), elementName));
             added->SaveToDatabase(deep);
         }
         batch.Commit();
+    } catch (...) {
+        // The item goes unmade: the file does not hold it, nor does the
+        // tree.
+        TDocumentSavePause pause;
+        try {
+            added->DeleteDatabaseNode();
+        } catch (...) {
+        }
+        throw;
     }
     const int index = Add(std::move(item));
     NotifyItemChange(added, skipObserver, index, omItemAdded);

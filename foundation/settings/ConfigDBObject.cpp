@@ -113,6 +113,30 @@ QString TConfigDB::GetFileName() const
     return FIniFile->FileName();
 }
 
+QString TConfigDB::DamageDescription() const
+{
+    const TIniFile& file = *FIniFile;
+    if (const int line = file.FirstMalformedLine(); line >= 0) {
+        QString text = file.LineText(line);
+        // Shown as far as it is text, and not at any length.
+        for (QChar& c : text)
+            if (c.unicode() < 0x20)
+                c = u'?';
+        if (text.size() > 40)
+            text = text.left(40) + QStringLiteral("...");
+        return QStringLiteral("line ") + QString::number(line + 1) +
+               QStringLiteral(" is no section, setting or comment (\"") + text + QStringLiteral("\")");
+    }
+    for (const QString& index : {SettingsKeys::UnitTypes, SettingsKeys::ProtocolTypes})
+        for (const QString& key : file.ReadSection(index)) {
+            const QString section = file.ReadString(index, key, QString());
+            if (!section.isEmpty() && !file.SectionExists(section))
+                return QStringLiteral("the section [") + section + QStringLiteral("] that [") + index +
+                       QStringLiteral("] names for ") + key + QStringLiteral(" is missing");
+        }
+    return QString();
+}
+
 // ---------------------------------------------------------------------------
 
 TDevIni::TDevIni() : FFileName(TDevIni::DefaultFileName()) {}

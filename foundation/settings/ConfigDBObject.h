@@ -27,6 +27,8 @@ inline const QString Application = QStringLiteral("APPLICATION");
 inline const QString Win = QStringLiteral("WIN");
 inline const QString Misc = QStringLiteral("MISC");
 inline const QString Development = QStringLiteral("DEVELOPMENT");
+inline const QString UnitTypes = QStringLiteral("Unit_Types");
+inline const QString ProtocolTypes = QStringLiteral("PROTOCOL_TYPES");
 } // namespace SettingsKeys
 
 // Base of the three settings files: the file object and the typed reads.
@@ -76,6 +78,11 @@ public:
 
     bool IniFileExists() const;
     QString GetFileName() const;
+    // What shows the file damaged (cut short or overwritten), for a message
+    // after "is damaged: "; empty when none of it does. A line that is no
+    // section, key or comment, or a section that the unit types or the
+    // protocol types name and the file lacks, is damage.
+    QString DamageDescription() const;
 };
 
 // The development settings file.

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -256,6 +257,46 @@ QString TIniFile::DecodeWindows1252(const QByteArray& bytes)
     return text;
 }
 
+namespace {
+
+bool InWindows1252(char16_t code)
+{
+    return code < 0x80 || (code >= 0xA0 && code <= 0xFF) ||
+           std::find(Cp1252High.begin(), Cp1252High.end(), code) != Cp1252High.end();
+}
+
+} // namespace
+
+QString TIniFile::CharactersOutsideWindows1252(QStringView text)
+{
+    QString outside;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A character beyond the first plane is a surrogate pair: kept whole.
+        const qsizetype size = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QStringView character = text.sliced(i, size);
+        if ((size == 2 || !InWindows1252(character.at(0).unicode())) && !outside.contains(character))
+            outside += character;
+        i += size - 1;
+    }
+    return outside;
+}
+
+int TIniFile::FirstMalformedLine() const
+{
+    for (int i = 0; i < FLines.size(); ++i) {
+        const QString& text = FLines.at(i);
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 && c != u'\t'; }))
+            return i;
+        const QStringView line = TrimBlanks(QStringView(text));
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[') ? line.lastIndexOf(u']') > 0 : line.indexOf(u'=') > 0)
+            continue;
+        return i;
+    }
+    return -1;
+}
+
 QByteArray TIniFile::EncodeWindows1252(const QString& text)
 {
     QByteArray bytes;
@@ -447,6 +488,15 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
 {
     const QString keyName = OneLine(TrimBlanks(key));
     const QString text = OneLine(value);
+    if (FEncoding == TEncoding::Windows1252) {
+        const QString outside = CharactersOutsideWindows1252(section + keyName + text);
+        if (!outside.isEmpty())
+            throw EIniFileException(
+                QStringLiteral("The file '") + FFileName +
+                QStringLiteral("' holds Western European (Windows-1252) text and cannot store ") +
+                (outside.size() == 1 ? QStringLiteral("the character \"") : QStringLiteral("the characters \"")) +
+                outside + QStringLiteral("\"."));
+    }
     if (const TSection* s = FindSection(section)) {
         if (const TKeyLine* k = FindKey(*s, keyName)) {
             FLines[k->Line] = k->Name + u'=' + text;

@@ -66,7 +66,9 @@ public:
     // "key=value" for every key of ReadSection, with the value as ReadString gives it.
     QStringList ReadSectionValues(const QString& section) const;
 
-    // Writes raise EIniFileException when the file cannot be written.
+    // Writes raise EIniFileException when the file cannot be written, or
+    // cannot hold the value: a Windows-1252 file refuses characters it lacks
+    // rather than store '?' for them.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value);
@@ -74,6 +76,18 @@ public:
     void EraseSection(const QString& section);
     // Removes the key's line from the first section of that name.
     void DeleteKey(const QString& section, const QString& key);
+
+    // The first line (counted from 0) that is none of a blank line, a
+    // comment, a section header and a "key=value" line, or that holds a
+    // control character other than a tab: what a file cut short in a line or
+    // overwritten shows. -1 when every line is one of them.
+    int FirstMalformedLine() const;
+    // The text of a line as read; empty past the last.
+    QString LineText(int line) const { return line >= 0 && line < FLines.size() ? FLines.at(line) : QString(); }
+
+    // The characters of the text that Windows-1252 lacks, each once, in
+    // text order; empty when it holds them all.
+    static QString CharactersOutsideWindows1252(QStringView text);
 
     // Text conversion of the files' code page, exposed for tests.
     static QString DecodeWindows1252(const QByteArray& bytes);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -231,6 +232,15 @@ double TextToFloatInvariant(const QString& text)
 QString FloatToTextInvariant(double value)
 {
     return FloatToStoredText(value);
+}
+
+void FixProgramNumberFormat()
+{
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale numbers = QLocale::c();
+    // "1,5" is no number here, as it is none to the stored-text readers.
+    numbers.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    QLocale::setDefault(numbers);
 }
 
 QString DateTimeToStoredText(const QDateTime& moment)

@@ -47,6 +47,18 @@ QString FloatToStoredText(double value);
 double TextToFloatInvariant(const QString& text);
 QString FloatToTextInvariant(double value);
 
+// Fixes the program's one number form, for the window as for the files: the
+// point, as the stored texts have it, whatever the user's regional settings.
+// Numbers are shown, typed and read in that form everywhere, and what goes to
+// the tables, images and driver libraries needs no translation. Sets the
+// default QLocale (which validators, spin boxes, item views and our own entry
+// checks and table texts follow) to the C locale without group separators,
+// and the C library's numeric category (the driver libraries and any other C
+// code in the process) to "C". Called once at start-up, after the application
+// object, whose construction takes the user's locale from the environment.
+// Dates and times keep the user's form through QLocale::system().
+void FixProgramNumberFormat();
+
 // The stored date-time text: day, month and four-digit year, then the time
 // in hours, minutes, seconds and AM/PM ("5/03/2024 1:05:07 PM"); the `Date`
 // attribute of the XML documents.

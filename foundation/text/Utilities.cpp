@@ -14,10 +14,8 @@ void SetIPAddressAll255(TIPAddress& address)
 QString IPAddressToText(TIPAddress address)
 {
     return QStringLiteral("%1.%2.%3.%4")
-        .arg(address >> 24)
-        .arg((address >> 16) & 0xFF)
-        .arg((address >> 8) & 0xFF)
-        .arg(address & 0xFF);
+        .arg(QString::number(address >> 24), QString::number((address >> 16) & 0xFF),
+             QString::number((address >> 8) & 0xFF), QString::number(address & 0xFF));
 }
 
 int ParseDottedNumbers(const QString& text, int maxCount, qint32 maxValue, QList<qint32>& numbers)

@@ -45,11 +45,10 @@ bool IsProgramFile(const QString& fileName)
 QString GetProgramVersionText()
 {
     // Made once: the open of a project asks for it several times.
-    static const QString text = QStringLiteral("%1.%2.%3.%4")
-                                    .arg(TARVIX_VERSION_MAJOR)
-                                    .arg(TARVIX_VERSION_MINOR)
-                                    .arg(TARVIX_VERSION_RELEASE)
-                                    .arg(TARVIX_VERSION_BUILD);
+    static const QString text =
+        QStringLiteral("%1.%2.%3.%4")
+            .arg(QString::number(TARVIX_VERSION_MAJOR), QString::number(TARVIX_VERSION_MINOR),
+                 QString::number(TARVIX_VERSION_RELEASE), QString::number(TARVIX_VERSION_BUILD));
     return text;
 }
 

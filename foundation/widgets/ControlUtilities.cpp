@@ -5,11 +5,15 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -108,6 +112,20 @@ void SetSpinEditRangeAndValue(QSpinBox* spinEdit, const TIntRange& range)
 }
 
 // ---- Screens and rectangles ----------------------------------------------------
+
+int TextLineHeight(const QFontMetrics& metrics)
+{
+    // Measured as drawText lays a line out; letters with ascenders and
+    // descenders, though the line's height does not depend on them.
+    const QRect drawn =
+        metrics.boundingRect(QRect(0, 0, 1 << 16, 1 << 16), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Xg"));
+    return std::max(metrics.height(), drawn.height());
+}
+
+int TextLineHeight(const QFont& font)
+{
+    return TextLineHeight(QFontMetrics(font));
+}
 
 int CentredLeftOnMonitor(const QRect& workArea, int width)
 {

@@ -17,6 +17,8 @@
 
 class QAction;
 class QComboBox;
+class QFont;
+class QFontMetrics;
 class QMenu;
 class QScreen;
 class QSpinBox;
@@ -53,6 +55,13 @@ void SetSpinEditRangeAndValue(QSpinBox* spinEdit, const TIntRange& range);
 
 // round((work area left + right - width) / 2), the right edge being
 // left + width of the work area.
+// The height a line of text takes where it is drawn in that font: a line is
+// laid out at its fractional height and rounded up, which may be a pixel
+// more than the metrics' rounded height (DejaVu Sans at 13 pixels: 15.1, drawn
+// in 16). What a control or a row that holds one line of text needs.
+int TextLineHeight(const QFontMetrics& metrics);
+int TextLineHeight(const QFont& font);
+
 int CentredLeftOnMonitor(const QRect& workArea, int width);
 int CentredTopOnMonitor(const QRect& workArea, int height);
 int CentredLeftOnMonitor(const QScreen* monitor, int width);

@@ -724,8 +724,8 @@ void TXMLBase::LoadFromBytes(const QByteArray& bytes, const QString& sourceName)
         parsed.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()), ParseOptions, pugi::encoding_utf8);
     if (!result)
         throw EXMLBase(QStringLiteral("Error loading XML file '%1': %2 at character %3")
-                           .arg(sourceName, QString::fromUtf8(result.description()))
-                           .arg(QString::fromUtf8(utf8.left(result.offset)).size() + 1));
+                           .arg(sourceName, QString::fromUtf8(result.description()),
+                                QString::number(QString::fromUtf8(utf8.left(result.offset)).size() + 1)));
     if (!HasOneRoot(parsed))
         throw EXMLBase(QStringLiteral("Error loading XML file '%1': the document must hold exactly one root element")
                            .arg(sourceName));

@@ -344,10 +344,10 @@ QString TEthernet_TCP::BitUsageCaption(const TAnybusRecord& candidate, QString& 
     word.SetBitPosition(0);
     const int n = EntryLocation(word);
     const int b = EntryLocation(candidate);
-    modbusSelection = candidate.Count() < 2
-                          ? QStringLiteral("BIT Location %1 is Selected.").arg(b)
-                          : QStringLiteral("BIT Locations %1 - %2 are Selected.").arg(b).arg(b + candidate.Count() - 1);
-    return QStringLiteral("Usage for BIT Locations %1 - %2. ").arg(n).arg(n + 15);
+    modbusSelection = candidate.Count() < 2 ? QStringLiteral("BIT Location %1 is Selected.").arg(b)
+                                            : QStringLiteral("BIT Locations %1 - %2 are Selected.")
+                                                  .arg(QString::number(b), QString::number(b + candidate.Count() - 1));
+    return QStringLiteral("Usage for BIT Locations %1 - %2. ").arg(QString::number(n), QString::number(n + 15));
 }
 
 int TEthernet_TCP::BitOrderLegend(const TAnybusRecord& candidate) const

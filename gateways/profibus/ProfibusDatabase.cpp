@@ -111,8 +111,10 @@ void TProfibusDatabaseEntry::SetNodeAddress(int address)
     // Station addresses stay unique.
     if (address <= 0 || address > 125 || address == NodeAddress() || Database().StationAddressTaken(address))
         return;
+    const int old = NodeAddress();
     SetRecordWord(ProfibusSlave::StationAddress, static_cast<quint16>(address));
     FSlots->ModuleList().SetUnitAddressWord(static_cast<quint16>(address));
+    Database().KeepModuleListAt(old);
     Database().SetModified(true);
 }
 
@@ -458,9 +460,10 @@ int TProfibusDatabase::AddSlave(int address, std::shared_ptr<const TGSDFile> fil
 {
     if (SlaveCount() >= MaxSlaves)
         throw EUserConfigError(QStringLiteral("No more than %1 slaves allowed").arg(MaxSlaves));
-    // The address first: a taken one adds nothing. A new record's address
-    // is 0 until it is set.
-    if (address > 125)
+    // The address first: a taken one adds nothing, and neither does 0 (a
+    // slave's address is 1..125). A new record's address is 0 until it is
+    // set.
+    if (address == 0 || address > 125)
         throw EUserConfigError(QStringLiteral("Invalid Node Address."));
     if (address >= 0 && StationAddressTaken(address))
         throw EUserConfigError(QStringLiteral("Station address %1 is already in use.").arg(address));
@@ -498,8 +501,22 @@ int TProfibusDatabase::AddSlave(int address, std::shared_ptr<const TGSDFile> fil
 void TProfibusDatabase::RemoveSlave(int n)
 {
     // Its module list leaves the list file with it.
+    const int address = GetSlave(n)->NodeAddress();
     GetSlave(n)->Slots().ModuleList().ClearEntries();
     DeleteEntry(n);
+    KeepModuleListAt(address);
+}
+
+void TProfibusDatabase::KeepModuleListAt(int address)
+{
+    // A project may have been stored with two slaves at one station: they
+    // share the module list record of its key, which the one that left has
+    // just taken out of the file. The one that stays writes its own back.
+    if (TProfibusDatabaseEntry* staying = SlaveAt(address)) {
+        TModuleList& list = staying->Slots().ModuleList();
+        list.SetModified(true);
+        list.SaveToFile();
+    }
 }
 
 TProfibusDatabaseEntry* TProfibusDatabase::SlaveAt(int address) const

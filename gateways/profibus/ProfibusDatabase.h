@@ -200,7 +200,8 @@ public:
     // A slave for the GSD file at the station address (-1: the lowest free
     // one of 1..124, the master's own left out; none raises ESRecError
     // "Unable to find a free Node Address"; an address another station has
-    // raises EUserConfigError). A compact station gets its module. Answers
+    // raises EUserConfigError, and so does 0 or above 125: "Invalid Node
+    // Address."). A compact station gets its module. Answers
     // the index. A slave that cannot be added, its bus parameters included,
     // leaves nothing behind.
     int AddSlave(int address, std::shared_ptr<const TGSDFile> file);
@@ -211,6 +212,10 @@ public:
     TProfibusDatabaseEntry* SlaveAt(int address) const;
     // Whether the master (FDL_Add) or a slave has the station address.
     bool StationAddressTaken(int address) const;
+    // A slave left the station address (moved or deleted), and with it its
+    // module list's record under that key: a slave still there (a project
+    // may have been stored with two at one station) writes its list back.
+    void KeepModuleListAt(int address);
 
     // ---- Master record ----
     quint8 GetMasterByte(int n) const;

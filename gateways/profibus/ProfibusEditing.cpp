@@ -117,7 +117,7 @@ quint32 ParseBusParameter(const QString& text, int bits)
     const qulonglong value = text.trimmed().toULongLong(&ok, 10);
     const qulonglong limit = bits >= 32 ? 0xFFFFFFFFull : (1ull << bits) - 1;
     if (!ok || value > limit)
-        throw EConvertError(QStringLiteral("'%1' is not a valid value (0 to %2)").arg(text).arg(limit));
+        throw EConvertError(QStringLiteral("'%1' is not a valid value (0 to %2)").arg(text, QString::number(limit)));
     return static_cast<quint32>(value);
 }
 
@@ -143,8 +143,15 @@ QPoint SlavePanelPosition(int slave, int treeWidth, int panelWidth)
 }
 
 TMasterPropertiesEdit::TMasterPropertiesEdit(TProfibusMstrConfig& config)
-    : FConfig(&config), FBaudRateAtOpening(config.Database().GetBaudRate())
-{}
+    : FConfig(&config), FBaudRateAtOpening(config.Database().GetBaudRate()),
+      FMasterAtOpening(config.Database().SaveMasterState()), FProfileAtOpening(config.GetBusParameterProfile()),
+      FConfigModifiedAtOpening(config.IsModified())
+{
+    const TProfibusDatabase& database = config.Database();
+    for (int n = 0; n < database.SlaveCount(); ++n)
+        FSlaveWatchdogsAtOpening.emplace_back(database.GetSlave(n)->GetRecordByte(ProfibusSlave::WDFact1),
+                                              database.GetSlave(n)->GetRecordByte(ProfibusSlave::WDFact2));
+}
 
 void TMasterPropertiesEdit::Change(const std::function<void()>& change)
 {
@@ -187,12 +194,16 @@ void TMasterPropertiesEdit::ChooseProfile(int row)
 
 void TMasterPropertiesEdit::Cancel()
 {
+    // The dialog adds and removes no slaves: the factors it changed are
+    // those of the slaves it opened with.
     TProfibusDatabase& database = FConfig->Database();
-    if (database.GetBaudRate() == FBaudRateAtOpening)
-        return;
-    Change([this, &database] {
-        database.SetBaudRate(FBaudRateAtOpening);
-        database.CalcBusParameters();
-        database.SetModified(true);
-    });
+    database.RestoreMasterState(FMasterAtOpening);
+    const int slaves = std::min(database.SlaveCount(), int(FSlaveWatchdogsAtOpening.size()));
+    for (int n = 0; n < slaves; ++n) {
+        database.GetSlave(n)->SetRecordByte(ProfibusSlave::WDFact1, FSlaveWatchdogsAtOpening[std::size_t(n)].first);
+        database.GetSlave(n)->SetRecordByte(ProfibusSlave::WDFact2, FSlaveWatchdogsAtOpening[std::size_t(n)].second);
+    }
+    database.SetModified(FMasterAtOpening.Modified);
+    FConfig->SetBusParameterProfile(FProfileAtOpening);
+    FConfig->SetModified(FConfigModifiedAtOpening);
 }

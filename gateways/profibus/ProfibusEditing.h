@@ -4,15 +4,18 @@
 // and the master dialog's changes with what Cancel takes back.
 #pragma once
 
+#include "gateways/profibus/ProfibusDatabase.h"
+
 #include <QByteArray>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class TGSDFile;
-class TProfibusDatabase;
 class TProfibusMstrConfig;
 
 // ---- Baud rates ----
@@ -57,11 +60,11 @@ QPoint MasterPanelPosition(int treeWidth);
 QPoint SlavePanelPosition(int slave, int treeWidth, int panelWidth = -1);
 
 // The master properties dialog's changes: a baud rate and the profile are
-// stored as soon as they are chosen; Cancel takes back the baud rate only.
-// Each change is whole or not at all: when the bus parameters cannot be
-// calculated for it (the watchdog is too long for its two factors), the
-// master record, the watchdog and the profile stay as they were before it
-// and the error is raised.
+// stored as soon as they are chosen; Cancel (Escape, the close box) puts
+// back everything the dialog stored since it opened. Each change is whole or
+// not at all: when the bus parameters cannot be calculated for it (the
+// watchdog is too long for its two factors), the master record, the watchdog
+// and the profile stay as they were before it and the error is raised.
 class TMasterPropertiesEdit
 {
 public:
@@ -73,8 +76,8 @@ public:
     // 0 "Single Master" (the bus parameters are calculated again), 1 "User
     // Defined".
     void ChooseProfile(int row);
-    // The baud rate of the opening returns (recalculated, marked modified)
-    // when it was changed; the profile stays.
+    // The master record, the watchdog, the slaves' watchdog factors and the
+    // profile as they were at the opening, and so are the modified flags.
     void Cancel();
     // Runs a change of the master record that ends with a calculation of the
     // bus parameters, as one.
@@ -83,4 +86,9 @@ public:
 private:
     TProfibusMstrConfig* FConfig;
     int FBaudRateAtOpening;
+    TProfibusDatabase::TMasterState FMasterAtOpening;
+    int FProfileAtOpening;
+    bool FConfigModifiedAtOpening;
+    // WD_Fact_1 and WD_Fact_2 of each slave.
+    std::vector<std::pair<quint8, quint8>> FSlaveWatchdogsAtOpening;
 };

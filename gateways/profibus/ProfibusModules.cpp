@@ -14,7 +14,7 @@ QString AddressText(int start, int length)
         return {};
     if (length == 1)
         return QString::number(start);
-    return QStringLiteral("%1..%2").arg(start).arg(start + length - 1);
+    return QStringLiteral("%1..%2").arg(QString::number(start), QString::number(start + length - 1));
 }
 
 // The module of the file a stored identifier stands for. The module list

@@ -52,7 +52,8 @@ void ShowPrmData(IProfibusListView& parameters, IProfibusListView& hex, const st
     hex.Clear();
     for (int first = 0; first < byteCount; first += 8) {
         const int count = std::min(8, byteCount - first);
-        const int row = hex.AddRow(QStringLiteral("User_Prm_Data %1 - %2").arg(first).arg(first + count - 1));
+        const int row = hex.AddRow(
+            QStringLiteral("User_Prm_Data %1 - %2").arg(QString::number(first), QString::number(first + count - 1)));
         QStringList texts;
         for (int n = first; n < first + count; ++n) {
             QString text;

@@ -405,10 +405,8 @@ void TMaps240c::MarkRegisterUsage(int first, int count, quint8 bit)
     if (first < 0 || last >= RegisterCount)
         MessageDlg(QStringLiteral("The I/O registers %1 to %2 of %3 lie outside the register image (0 to %4); only "
                                   "those inside it are marked as used.")
-                       .arg(first)
-                       .arg(last)
-                       .arg(GetUnit().GetUnitName())
-                       .arg(RegisterCount - 1),
+                       .arg(QString::number(first), QString::number(last), GetUnit().GetUnitName(),
+                            QString::number(RegisterCount - 1)),
                    TMsgDlgType::mtWarning, mbOK);
     for (qint64 n = std::max(first, 0); n <= std::min<qint64>(last, RegisterCount - 1); ++n)
         FUsage[std::size_t(n)] |= bit;
@@ -468,7 +466,7 @@ TRegisterDialogLayout TMaps240c::PrepareDialog(const TRegisterDialogState&)
 
 QString TMaps240c::PageCaption(int page) const
 {
-    return QStringLiteral("I/O Reg's %1-%2").arg(100 * page - 100).arg(100 * page - 1);
+    return QStringLiteral("I/O Reg's %1-%2").arg(QString::number(100 * page - 100), QString::number(100 * page - 1));
 }
 
 QStringList TMaps240c::PageCells(int page, bool blank) const

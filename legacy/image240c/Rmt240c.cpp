@@ -100,7 +100,8 @@ std::unique_ptr<TRmt240c> TRmt240c::Create(bool newRemote, TMaps240c& owner, con
             if (units && units->FindByAddress(address)) {
                 const QString name = gateway.GetUnitName();
                 throw EOutOfAddresses(
-                    QStringLiteral("The Address %1 is required by %2 but is already in use.").arg(address).arg(name) +
+                    QStringLiteral("The Address %1 is required by %2 but is already in use.")
+                        .arg(QString::number(address), name) +
                     LFCR + QStringLiteral("The mappings for %1 have not been loaded correctly.").arg(name) + LFCR +
                     QStringLiteral("Try freeing the address, and then reloading the module %1.").arg(name));
             }

@@ -28,9 +28,12 @@ bool IsOffPoint(TIOType type)
            type == TIOType::SETPOINTOFF;
 }
 
+// A supply input's capability is its caption, or "0" when the type lacks
+// it; one the settings never gave (a type whose reading stopped before it)
+// is no input either, so that no point and row is made for it.
 bool HasSupplyInput(const QString& capability)
 {
-    return capability != QLatin1String("0");
+    return !capability.isEmpty() && capability != QLatin1String("0");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "n8model/blocks/SensitivityBlocks.h"
 
+#include "foundation/objects/ObjectChange.h"
 #include "n8model/N8ViewClasses.h"
 
 namespace {
@@ -211,10 +212,21 @@ TSensitivityBlock* TSensitivityBlocks::AddBlockWithNode(IObjectInterface* view, 
     TSensitivityBlock::CheckSensitivity(sensitivity);
     TSensitivityBlock* block = AddBlock(first, count, sensitivity);
     if (IsDatabaseBound()) {
-        TDocumentSaveBatch batch;
-        block->BindDatabaseNode(GetDocument(), TXMLBase::AddElement(GetDatabaseNode(), QStringLiteral("tr")));
-        block->SaveToDatabase(false);
-        batch.Commit();
+        try {
+            TDocumentSaveBatch batch;
+            block->BindDatabaseNode(GetDocument(), TXMLBase::AddElement(GetDatabaseNode(), QStringLiteral("tr")));
+            block->SaveToDatabase(false);
+            batch.Commit();
+        } catch (...) {
+            // A block the file cannot take goes again, from the list and the
+            // tree alike.
+            TDocumentSavePause pause;
+            try {
+                DeleteObject(block, false, false, nullptr);
+            } catch (...) {
+            }
+            throw;
+        }
     }
     NotifyItemChange(block, view, IndexOf(block), omItemAdded);
     return block;

@@ -159,11 +159,14 @@ public:
             mapping->AssignMeshFromEditor(view, values);
         else
             mapping->AssignFromEditor(view, values);
+        // Marked once it is in the list: a mapping the project file cannot
+        // take goes unmade and leaves no marks behind.
+        auto* added = static_cast<TItem*>(AppendMapping(std::move(mapping), view));
         try {
-            mapping->AddUsage();
+            added->AddUsage();
         } catch (...) {
         }
-        return static_cast<TItem*>(AppendMapping(std::move(mapping), view));
+        return added;
     }
 };
 

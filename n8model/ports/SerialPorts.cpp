@@ -1,5 +1,6 @@
 #include "n8model/ports/SerialPorts.h"
 
+#include "foundation/objects/ObjectChange.h"
 #include "n8model/N8ViewClasses.h"
 
 namespace {
@@ -294,12 +295,15 @@ qint32 TSerial::GetFlowControl() const
 
 void TSerial::Change(IObjectInterface* view, TFieldInteger* field, qint32 value, int code)
 {
-    field->SetValue(value);
-    {
+    // A setting the project file cannot take goes back to what the file
+    // holds (and the page shows it again).
+    TObjectChange::Run({this}, [&] {
+        field->SetValue(value);
         TDocumentSaveBatch batch;
         SaveToDatabase(false);
         batch.Commit();
-    }
+        return true;
+    });
     NotifyObservers(this, code, view);
 }
 

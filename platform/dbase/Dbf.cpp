@@ -210,8 +210,8 @@ TDbfRecord::TDbfRecord(std::shared_ptr<const TDbfLayout> layout, QByteArray byte
 const TDbfFieldDef& TDbfRecord::CheckedField(int field) const
 {
     if (field < 0 || field >= FieldCount())
-        throw EDbfError(QString(),
-                        QStringLiteral("field index %1 is beyond the table's %2 fields").arg(field).arg(FieldCount()));
+        throw EDbfError(QString(), QStringLiteral("field index %1 is beyond the table's %2 fields")
+                                       .arg(QString::number(field), QString::number(FieldCount())));
     return FLayout->Fields[size_t(field)];
 }
 
@@ -427,8 +427,8 @@ const TDbfFieldDef& TDbf::Field(int field) const
 {
     CheckActive();
     if (field < 0 || field >= FieldCount())
-        throw EDbfError(FTableName,
-                        QStringLiteral("field index %1 is beyond the table's %2 fields").arg(field).arg(FieldCount()));
+        throw EDbfError(FTableName, QStringLiteral("field index %1 is beyond the table's %2 fields")
+                                        .arg(QString::number(field), QString::number(FieldCount())));
     return FLayout->Fields[size_t(field)];
 }
 

@@ -70,27 +70,29 @@ QString CheckField(const TDbfFieldDef& field)
     switch (field.Type) {
     case dbf::ftCharacter:
         if (field.Length < 1 || field.Length > 255)
-            return QStringLiteral("character field %1 has the impossible length %2").arg(field.Name).arg(field.Length);
+            return QStringLiteral("character field %1 has the impossible length %2")
+                .arg(field.Name, QString::number(field.Length));
         return {};
     case dbf::ftLogical:
         if (field.Length != 1)
-            return QStringLiteral("logical field %1 has the length %2 instead of 1").arg(field.Name).arg(field.Length);
+            return QStringLiteral("logical field %1 has the length %2 instead of 1")
+                .arg(field.Name, QString::number(field.Length));
         return {};
     case dbf::ftInteger:
         if (field.Length != 4)
-            return QStringLiteral("integer field %1 has the length %2 instead of 4").arg(field.Name).arg(field.Length);
+            return QStringLiteral("integer field %1 has the length %2 instead of 4")
+                .arg(field.Name, QString::number(field.Length));
         return {};
     case dbf::ftNumeric:
     case dbf::ftFloat:
         if (field.Length < 1 || field.Length > 20 || field.Decimals < 0 || field.Decimals >= field.Length)
             return QStringLiteral("number field %1 has the impossible length %2.%3")
-                .arg(field.Name)
-                .arg(field.Length)
-                .arg(field.Decimals);
+                .arg(field.Name, QString::number(field.Length), QString::number(field.Decimals));
         return {};
     case dbf::ftDate:
         if (field.Length != 8)
-            return QStringLiteral("date field %1 has the length %2 instead of 8").arg(field.Name).arg(field.Length);
+            return QStringLiteral("date field %1 has the length %2 instead of 8")
+                .arg(field.Name, QString::number(field.Length));
         return {};
     }
     const quint8 type = quint8(field.Type);
@@ -293,8 +295,7 @@ void CheckRecordsFit(const TDbfHeader& header, qint64 fileSize)
     const qint64 needed = qint64(header.HeaderLength) + qint64(header.RecordCount) * header.Layout.RecordLength;
     if (needed > fileSize)
         throw EDbfError(QString(), QStringLiteral("the record count %1 disagrees with the file size (%2 bytes)")
-                                       .arg(header.RecordCount)
-                                       .arg(fileSize));
+                                       .arg(QString::number(header.RecordCount), QString::number(fileSize)));
 }
 
 } // namespace
@@ -400,8 +401,8 @@ TDbfHeader dbf::ParseHeader(const QByteArray& file, qint64 fileSize, const std::
             if (fieldNumber == 0 || (kind != pkMinimum && kind != pkMaximum && kind != pkDefault))
                 continue; // table-wide or kinds this layer does not use
             if (fieldNumber > int(fields.size()))
-                throw fail(
-                    QStringLiteral("the field properties name field %1 of %2").arg(fieldNumber).arg(fields.size()));
+                throw fail(QStringLiteral("the field properties name field %1 of %2")
+                               .arg(QString::number(fieldNumber), QString::number(fields.size())));
             TDbfFieldDef& field = fields[size_t(fieldNumber - 1)];
             if (width != field.Length || dataAt < 0 || dataAt + width > propertiesSize)
                 throw fail(QStringLiteral("the field properties of %1 are damaged").arg(field.Name));
@@ -413,8 +414,7 @@ TDbfHeader dbf::ParseHeader(const QByteArray& file, qint64 fileSize, const std::
     header.Layout = LayoutOfCheckedFields(std::move(fields));
     if (header.Layout.RecordLength != recordLength)
         throw fail(QStringLiteral("the record length %1 disagrees with the fields (%2)")
-                       .arg(recordLength)
-                       .arg(header.Layout.RecordLength));
+                       .arg(QString::number(recordLength), QString::number(header.Layout.RecordLength)));
     CheckRecordsFit(header, fileSize);
     return header;
 }
@@ -872,8 +872,8 @@ void dbf::EncodeValue(const TDbfFieldDef& field, char* data, const QVariant& val
         // Numbers right-aligned, dates left-aligned; neither may be cut.
         const QByteArray bytes = ToCodePage(value.toString().trimmed());
         if (bytes.size() > field.Length)
-            FailValue(field,
-                      QStringLiteral("'%1' does not fit into %2 characters").arg(value.toString()).arg(field.Length));
+            FailValue(field, QStringLiteral("'%1' does not fit into %2 characters")
+                                 .arg(value.toString(), QString::number(field.Length)));
         EncodeNull(field, data);
         const int at = field.Type == ftDate ? 0 : field.Length - int(bytes.size());
         std::copy(bytes.begin(), bytes.end(), data + at);

@@ -41,6 +41,8 @@ template class TOutermostScope<TDecimalSeparatorCache>;
 
 namespace {
 
+// The decimal separator of the window's numbers: the default locale's
+// (the program's start-up makes it '.').
 QChar UserDecimalSeparator()
 {
     // Within a scope the answer is kept: even a default locale (built and
@@ -527,9 +529,7 @@ void TCustomDB::CopyLiveRows(TCustomDB& source, const std::function<QVariant(int
     const int fields = source.Table().FieldCount();
     if (FTable->FieldCount() < fields)
         Fail(QStringLiteral("cannot take the rows of '%1': it has %2 fields, the source has %3")
-                 .arg(source.FileName())
-                 .arg(FTable->FieldCount())
-                 .arg(fields));
+                 .arg(source.FileName(), QString::number(FTable->FieldCount()), QString::number(fields)));
     const int count = source.GetLiveCount();
     for (int i = 0; i < count; ++i) {
         if (!source.GoToLiveRecord(i))

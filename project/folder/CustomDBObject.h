@@ -183,11 +183,13 @@ public:
 
     // ---- Decimal texts ----
     // An empty text gives "-1"; otherwise the text is read as a number in the
-    // user's locale (EConvertError when it is none) and written with '.'.
+    // form the window shows (the default locale's separator, which the
+    // program's start-up fixes to '.'; EConvertError when it is none) and
+    // written with '.'.
     static QString NormaliseDecimalText(const QString& text);
     // Reads a stored decimal whatever separator it holds: digits and '-' up
     // to the first other character, which is skipped, then fraction digits.
-    // Written with `decimals` decimals and the user's separator, rounded to
+    // Written with `decimals` decimals and the window's separator, rounded to
     // `width` significant digits. Never fails.
     static QString FormatNumberText(const QString& text, int width, int decimals);
     static QString FormatNumberView(QStringView text, int width, int decimals);

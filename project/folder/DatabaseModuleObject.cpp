@@ -1,5 +1,7 @@
 #include "project/folder/DatabaseModuleObject.h"
 
+#include "foundation/settings/IniFile.h"
+
 #include <initializer_list>
 
 namespace {
@@ -27,7 +29,7 @@ std::vector<TDbfFieldDef> Table(std::initializer_list<TDbfFieldDef> fields)
 std::vector<TDbfFieldDef> TDataBaseModule::UnitsFields()
 {
     return Table(
-        {Text("NAME", 50), Text("ADDRESS", 5), Text("TYPE", 50), Text("DINDEB", 5), Text("AINDEB", 5),
+        {Text("NAME", UnitNameLength), Text("ADDRESS", 5), Text("TYPE", 50), Text("DINDEB", 5), Text("AINDEB", 5),
          Text("AINSLEEP", 5), Text("NUMTX", 5), Text("DINPARALYS", 30), Text("PINPARALYS", 30), Text("SAMPLETIME", 10),
          Text("WARMUPTIME", 10), Text("OUTPUTOFFS", 5),
          TDbfFieldDef::Integer(QStringLiteral("BROADCAST_ADDRESS"), QStringLiteral("0"), QStringLiteral("127")),
@@ -96,3 +98,13 @@ TDataBaseModule::TDataBaseModule()
       Setpoints_Table(SetpointsFields()), Dio_Table(DioFields()), Mapping_Table(MappingFields()),
       Rmts240C_Table(Rmts240cFields()), Maps240C_Table(Maps240cFields())
 {}
+
+QString ProjectTextFault(const QString& caption, const QString& text)
+{
+    const QString outside = TIniFile::CharactersOutsideWindows1252(text);
+    if (outside.isEmpty())
+        return QString();
+    return caption + QStringLiteral(" cannot hold ") +
+           (outside.size() == 1 ? QStringLiteral("the character \"") : QStringLiteral("the characters \"")) + outside +
+           QStringLiteral("\": the project's tables and project file keep Western European (Windows-1252) text.");
+}

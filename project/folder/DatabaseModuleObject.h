@@ -12,10 +12,18 @@
 
 #include <vector>
 
+// Why a text cannot be stored as it is shown in a character field of the
+// tables or in the project file (both keep Western European, Windows-1252,
+// text), naming the field by its caption; empty when it can.
+QString ProjectTextFault(const QString& caption, const QString& text);
+
 class TDataBaseModule
 {
 public:
     TDataBaseModule();
+
+    // Characters of the Units table's NAME: the longest legacy unit name.
+    static constexpr int UnitNameLength = 50;
 
     TDbf Units_Table;
     TDbf Address_Table;

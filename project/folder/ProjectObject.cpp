@@ -797,16 +797,31 @@ void TProject::UpgradeTable(TProjectTable table)
         return;
     design.CloseAhead();
     bool upgrade = false;
-    {
-        TCustomDB existing(DataBaseModule().Dummy_Table, false, tableFile);
-        upgrade = NeedsUpgrade(existing.Table().Layout().Fields, design.FieldDefs());
-        if (upgrade) {
-            std::unique_ptr<TCustomDB> fresh = GetTableWrapperClass(table)(design, true, FFolder + NewTableName);
-            fresh->CopyRecordsFrom(existing, FFolder);
+    WithNewTable([&] {
+        {
+            TCustomDB existing(DataBaseModule().Dummy_Table, false, tableFile);
+            upgrade = NeedsUpgrade(existing.Table().Layout().Fields, design.FieldDefs());
+            if (upgrade) {
+                std::unique_ptr<TCustomDB> fresh = GetTableWrapperClass(table)(design, true, FFolder + NewTableName);
+                fresh->CopyRecordsFrom(existing, FFolder);
+            }
         }
+        if (upgrade)
+            SwapInNewTable(tableFile);
+    });
+}
+
+void TProject::WithNewTable(const std::function<void()>& step)
+{
+    // NewTable.DBF lives only while a table is upgraded or packed: a step
+    // that fails (a full disk) leaves none behind. The table itself is whole
+    // under its name, or under OldTable.DBF until the next open puts it back.
+    try {
+        step();
+    } catch (...) {
+        QFile::remove(FFolder + NewTableName);
+        throw;
     }
-    if (upgrade)
-        SwapInNewTable(tableFile);
 }
 
 bool TProject::OpenTableAhead(TProjectTable table)
@@ -915,13 +930,15 @@ void TProject::PackTable(TProjectTable table)
 {
     const QString tableFile = TableFilePath(FFolder, table);
     FreeTableWrapper(table);
-    {
-        TCustomDB existing(DataBaseModule().Dummy_Table, false, tableFile);
-        std::unique_ptr<TCustomDB> fresh =
-            GetTableWrapperClass(table)(ProjectTableComponent(table), true, FFolder + NewTableName);
-        fresh->CopyRecordsFrom(existing, FFolder);
-    }
-    SwapInNewTable(tableFile);
+    WithNewTable([&] {
+        {
+            TCustomDB existing(DataBaseModule().Dummy_Table, false, tableFile);
+            std::unique_ptr<TCustomDB> fresh =
+                GetTableWrapperClass(table)(ProjectTableComponent(table), true, FFolder + NewTableName);
+            fresh->CopyRecordsFrom(existing, FFolder);
+        }
+        SwapInNewTable(tableFile);
+    });
     OpenTable(table, false);
 }
 

@@ -293,6 +293,8 @@ private:
     // Puts a table file aside during a swap and back after a crash.
     void RecoverInterruptedSwap();
     void SwapInNewTable(const QString& tableFile);
+    // Runs a step that makes NewTable.DBF; a failure removes it.
+    void WithNewTable(const std::function<void()>& step);
 
     QString FBackupDir;
     QString FProjectName;

@@ -286,8 +286,7 @@ void TBinFile::RaiseDamaged(qint64 offset) const
 {
     throw EBinFileDamaged(QStringLiteral("The record file \"%1\" is damaged: a record at offset %2 runs past the end "
                                          "of the file. The file was left unchanged.")
-                              .arg(QDir::toNativeSeparators(FFileName))
-                              .arg(offset));
+                              .arg(QDir::toNativeSeparators(FFileName), QString::number(offset)));
 }
 
 void TBinFile::RequireWhole() const

@@ -109,9 +109,7 @@ void TEncryptBase::Unscramble(char* buffer, int n)
 QString TEncryptBase::RecordText() const
 {
     return QStringLiteral("The %1 record at offset %2 of \"%3\"")
-        .arg(FRecordName)
-        .arg(FLoadedAt)
-        .arg(QDir::toNativeSeparators(FFileName));
+        .arg(FRecordName, QString::number(FLoadedAt), QDir::toNativeSeparators(FFileName));
 }
 
 bool TEncryptBase::LoadFromFile(TRecordFileBytes* read)

@@ -284,8 +284,7 @@ void TUserConfig::SetCountOffset(quint16 offset)
 {
     if (offset % 2 != 0 || offset + 2 > FHeader.size())
         throw EUserConfigError(QStringLiteral("The count offset %1 does not name a word of the %2-byte header.")
-                                   .arg(offset)
-                                   .arg(FHeader.size()));
+                                   .arg(QString::number(offset), QString::number(FHeader.size())));
     FCountOffset = offset;
 }
 

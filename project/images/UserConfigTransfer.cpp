@@ -36,8 +36,8 @@ private:
 QString BytesToSRecord(const QByteArray& bytes, int count, quint16 address)
 {
     if (count < 0 || count > bytes.size())
-        throw EUserConfigError(
-            QStringLiteral("Invalid SRecord: %1 data bytes asked of %2 given.").arg(count).arg(bytes.size()));
+        throw EUserConfigError(QStringLiteral("Invalid SRecord: %1 data bytes asked of %2 given.")
+                                   .arg(QString::number(count), QString::number(bytes.size())));
     if (count + 3 > MaxRecordCount)
         throw EUserConfigError(QStringLiteral("Invalid SRecord: Length of %1 exceeds 255 byte MAX.").arg(count + 3));
     return BuildS1Record(address, bytes.left(count));

@@ -32,13 +32,142 @@
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tarvix::test {
 namespace {
 
 constexpr quint16 SlaveIdent = 0x80a7; // si0380a7.gsd
 const QString GatewayName = QStringLiteral("Plant Gateway");
+const QString NotRestored = QStringLiteral(" Project may not have been successfully restored.");
+const QString NotBackedUp = QStringLiteral("\r\n\r\nBackup may not have been created successfully.");
+
+// A small file system of its own (tmpfs) on a folder, to be filled up;
+// unmounted when the object ends. Mounting needs root: without it the
+// object is not mounted and the test using it is skipped.
+class TSmallDisk
+{
+public:
+    TSmallDisk(const QString& folder, qint64 bytes) : FFolder(folder)
+    {
+        QDir().mkpath(folder);
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+        FMounted = ::mount("tarvix-test", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                           options.constData()) == 0;
+    }
+    TSmallDisk(const TSmallDisk&) = delete;
+    TSmallDisk& operator=(const TSmallDisk&) = delete;
+    ~TSmallDisk()
+    {
+        if (FMounted)
+            ::umount2(QFile::encodeName(FFolder).constData(), MNT_DETACH);
+    }
+    bool Mounted() const { return FMounted; }
+    // Takes all but about `left` bytes of what is free with a file of its
+    // own.
+    bool Fill(qint64 left)
+    {
+        struct statvfs disk
+        {};
+        if (::statvfs(QFile::encodeName(FFolder).constData(), &disk) != 0)
+            return false;
+        const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+        QFile filler(QDir(FFolder).filePath(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Append))
+            return false;
+        const QByteArray block(4096, 'f');
+        for (qint64 put = 0; put + block.size() <= free - left; put += block.size())
+            if (filler.write(block) != block.size())
+                break;
+        return filler.flush() || left == 0;
+    }
+
+private:
+    QString FFolder;
+    bool FMounted = false;
+};
+
+// Another process that holds files open as a copy of the program holds a
+// project's tables and Config.Dat: each with its exclusive lock, until the
+// object ends.
+class TOtherCopy
+{
+public:
+    explicit TOtherCopy(const QStringList& files)
+    {
+        std::vector<QByteArray> paths;
+        for (const QString& file : files)
+            paths.push_back(QFile::encodeName(file));
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return;
+        FPid = ::fork();
+        if (FPid == 0) {
+            // Only calls that are safe in the child of a threaded process.
+            ::close(ready[0]);
+            ::close(release[1]);
+            ::alarm(120);
+            for (const QByteArray& path : paths) {
+                const int fd = ::open(path.constData(), O_RDWR);
+                if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                    ::_exit(1);
+            }
+            char byte = 1;
+            if (::write(ready[1], &byte, 1) != 1)
+                ::_exit(1);
+            while (::read(release[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        FRelease = release[1];
+        char byte = 0;
+        FHolding = FPid > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    TOtherCopy(const TOtherCopy&) = delete;
+    TOtherCopy& operator=(const TOtherCopy&) = delete;
+    ~TOtherCopy()
+    {
+        if (FRelease >= 0)
+            ::close(FRelease);
+        if (FPid > 0)
+            ::waitpid(FPid, nullptr, 0);
+    }
+    bool Holding() const { return FHolding; }
+
+private:
+    pid_t FPid = -1;
+    int FRelease = -1;
+    bool FHolding = false;
+};
+
+// Every file of a folder by its name, with its bytes.
+QMap<QString, QByteArray> FilesIn(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        files.insert(file.fileName(), ReadFileBytes(file.filePath()));
+    return files;
+}
+
+// The hidden entries of a folder: what a restore or a backup left behind.
+QStringList HiddenIn(const QString& folder)
+{
+    return QDir(folder)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+        .filter(QRegularExpression(QStringLiteral("^\\.")));
+}
 
 class BackupRestore : public TProgramServicesTest
 {
@@ -492,6 +621,169 @@ TEST_F(BackupRestore, ATableFileGoneIsToldOnceWithTheProjectsClosing)
         EXPECT_FALSE(QFileInfo::exists(zip));
         TestPrompt().Clear(); // the archive's name, not asked for
     }
+}
+
+// A restore that cannot be completed (a damaged archive, a project another
+// copy of the program has open, a full disk) leaves the project it would
+// have replaced as it was, byte for byte, says so, and opens nothing. Then
+// a restore that can be completed replaces the project's files.
+TEST_F(BackupRestore, ARestoreThatCannotBeCompletedLeavesTheProjectThereByteForByte)
+{
+    OpenFixture(QStringLiteral("legacy"));
+    const QString zip = Folder(QStringLiteral("Waterworks.zip"));
+    Backup(zip);
+    ASSERT_EQ(Messages().last(), QStringLiteral("Backup Complete.")) << Messages().join(u'\n').toStdString();
+    Window->Projects->CloseProject();
+    const QByteArray marker = "UNITS-TABLE-BYTES-0123456789";
+    const QString damaged = Folder(QStringLiteral("damaged.zip"));
+    ASSERT_TRUE(WriteZip(damaged, {{QStringLiteral("Project.ini"), "[PROJECT_DETAILS]\r\nNAME=Broken\r\n"},
+                                   {QStringLiteral("Units.DBF"), marker + QByteArray(64, 'x'), {}, true}}));
+    ASSERT_TRUE(DamageZip(damaged, marker));
+
+    struct TCase
+    {
+        const char* Name;
+        QString Archive;
+        QString Reason; // in the message
+        bool OtherCopy = false;
+        bool FullDisk = false;
+    };
+    const std::vector<TCase> cases = {
+        {"a damaged archive", damaged, QString()},
+        {"another copy has the project open", zip, QStringLiteral("is in use"), true},
+        {"a full disk", zip, QString(), false, true},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const QString parent = Folder(QStringLiteral("on/") + QString::fromUtf8(test.Name).replace(u' ', u'_'));
+        std::optional<TSmallDisk> disk;
+        if (test.FullDisk) {
+            disk.emplace(parent, 256 * 1024);
+            if (!disk->Mounted()) {
+                std::cout << "[ SKIPPED  ] " << test.Name << ": no file system can be mounted here" << std::endl;
+                continue;
+            }
+        }
+        const QString target = QDir(parent).filePath(QStringLiteral("Waterworks"));
+        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), target));
+        const QMap<QString, QByteArray> before = FilesIn(target);
+        std::optional<TOtherCopy> other;
+        if (test.OtherCopy) {
+            other.emplace(QStringList{QDir(target).filePath(QStringLiteral("Units.DBF")),
+                                      QDir(target).filePath(QStringLiteral("Config.Dat"))});
+            ASSERT_TRUE(other->Holding());
+        }
+        if (disk) {
+            // Room for a part of the project only.
+            ASSERT_TRUE(disk->Fill(12 * 1024));
+        }
+        // "A project already exists in ... Overwrite it?" is answered OK.
+        Restore(Window->Restore_Menu, test.Archive, target);
+        EXPECT_EQ(Window->Session->Project(), nullptr) << "nothing is opened";
+        ASSERT_FALSE(Messages().isEmpty());
+        EXPECT_TRUE(Messages().last().endsWith(NotRestored)) << Messages().join(u'\n').toStdString();
+        EXPECT_TRUE(Messages().last().contains(test.Reason)) << Messages().last().toStdString();
+        EXPECT_TRUE(FilesIn(target) == before) << "the project is as it was";
+        EXPECT_TRUE(HiddenIn(parent).isEmpty()) << HiddenIn(parent).join(u' ').toStdString();
+        EXPECT_TRUE(HiddenIn(target).isEmpty()) << HiddenIn(target).join(u' ').toStdString();
+    }
+
+    // Nothing in the way: the archive's files replace the project's.
+    const QString target = Folder(QStringLiteral("on/a_damaged_archive/Waterworks"));
+    WriteFileBytes(QDir(target).filePath(QStringLiteral("notes.txt")), "kept");
+    Restore(Window->Restore_Menu, zip, target);
+    ASSERT_NE(Window->Session->Project(), nullptr) << Messages().join(u'\n').toStdString();
+    EXPECT_EQ(QFileInfo(Window->Session->Project()->GetIniFileName()).absolutePath(), target);
+    Window->Projects->CloseProject();
+    EXPECT_EQ(ReadFileBytes(QDir(target).filePath(QStringLiteral("notes.txt"))), QByteArray("kept"));
+    EXPECT_TRUE(HiddenIn(Folder(QStringLiteral("on/a_damaged_archive"))).isEmpty());
+}
+
+// A backup that fails (the disk fills up part way, a GSD file of the
+// project is gone) leaves the archive of an earlier backup as it was,
+// says why and that no backup was made, and leaves nothing beside it.
+TEST_F(BackupRestore, AFailedBackupLeavesTheEarlierArchiveAsItWas)
+{
+    struct TCase
+    {
+        const char* Name;
+        QString Fixture;
+        QString Reason; // in the message
+        bool FullDisk = false;
+    };
+    const std::vector<TCase> cases = {
+        {"the disk fills up", QStringLiteral("legacy"), QString(), true},
+        {"a GSD file is gone", QStringLiteral("profibus"), QStringLiteral("si0380a7.gsd")},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const QString folder = Folder(QStringLiteral("backups/") + QString::fromUtf8(test.Name).replace(u' ', u'_'));
+        std::optional<TSmallDisk> disk;
+        if (test.FullDisk) {
+            disk.emplace(folder, 256 * 1024);
+            if (!disk->Mounted()) {
+                std::cout << "[ SKIPPED  ] " << test.Name << ": no file system can be mounted here" << std::endl;
+                continue;
+            }
+        }
+        ASSERT_TRUE(QDir().mkpath(folder));
+        UseGSDFolder(QStringLiteral("GSD"));
+        OpenFixture(test.Fixture);
+        if (HasFatalFailure())
+            return;
+        const QString zip = QDir(folder).filePath(QStringLiteral("Project.zip"));
+        Backup(zip);
+        ASSERT_EQ(Messages().last(), QStringLiteral("Backup Complete.")) << Messages().join(u'\n').toStdString();
+        const QByteArray earlier = ReadFileBytes(zip);
+        Window->Session->Project()->SetName(QStringLiteral("Changed since"));
+        if (disk) {
+            // Room for half the archive: the write fails part way.
+            ASSERT_TRUE(disk->Fill(earlier.size() / 2));
+        } else {
+            ASSERT_TRUE(QFile::remove(Folder(QStringLiteral("GSD/si0380a7.gsd"))));
+        }
+        Backup(zip);
+        EXPECT_FALSE(Messages().contains(QStringLiteral("Backup Complete.")));
+        EXPECT_TRUE(Messages().last().endsWith(NotBackedUp)) << Messages().join(u'\n').toStdString();
+        EXPECT_TRUE(Messages().last().contains(test.Reason)) << Messages().last().toStdString();
+        EXPECT_FALSE(Window->Session->Project()->GetBackedUp());
+        EXPECT_EQ(ReadFileBytes(zip), earlier) << "the earlier archive is as it was";
+        EXPECT_TRUE(HiddenIn(folder).isEmpty()) << HiddenIn(folder).join(u' ').toStdString();
+        EXPECT_TRUE(ConfigDatHeld());
+        Window->Projects->CloseProject();
+        if (!disk) {
+            ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("gsd/si0380a7.gsd")),
+                                    Folder(QStringLiteral("GSD/si0380a7.gsd"))));
+        }
+    }
+}
+
+// Pack all Databases on a full disk: the pack is refused with its message,
+// the tables are as they were and open, and no NewTable.DBF is left.
+TEST_F(BackupRestore, APackThatCannotBeWrittenLeavesTheTablesAndNoNewTable)
+{
+    const QString parent = Folder(QStringLiteral("small"));
+    TSmallDisk disk(parent, 256 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no file system can be mounted here";
+    const QString folder = QDir(parent).filePath(QStringLiteral("Waterworks"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_NE(Window->Session->Project(), nullptr) << Messages().join(u'\n').toStdString();
+    const QStringList tree = TreeCaptions();
+    const QMap<QString, QByteArray> before = FilesIn(folder);
+    ASSERT_TRUE(disk.Fill(0));
+    TestPrompt().Clear();
+    Window->PackDatabases_Menu->trigger();
+    ASSERT_FALSE(Messages().isEmpty());
+    EXPECT_FALSE(Messages().contains(QStringLiteral("Database Pack complete.")))
+        << Messages().join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("NewTable.DBF"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("OldTable.DBF"))));
+    EXPECT_TRUE(FilesIn(folder) == before) << "the tables are as they were";
+    ASSERT_NE(Window->Session->Project(), nullptr);
+    EXPECT_EQ(TreeCaptions(), tree);
+    Window->Projects->CloseProject();
 }
 
 // Writes tests/fixtures/projects/profibus again; run by hand (see the top).

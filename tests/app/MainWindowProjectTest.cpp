@@ -11,15 +11,20 @@
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
+#include "app/pages/PageHost.h"
+#include "app/pages/ProjectPage.h"
 #include "common/CancellingProgress.h"
 #include "common/ScriptedModal.h"
 #include "common/ScriptedPrompt.h"
+#include "foundation/core/FileReplace.h"
+#include "foundation/settings/IniFile.h"
 #include "foundation/settings/TarvixRegistry.h"
 #include "n8model/N8UnitTestSupport.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/V1Mappings.h"
 #include "n8model/units/UnitsN8.h"
 #include "project/UnitListTestSupport.h"
+#include "project/folder/ProjectObject.h"
 #include "project/images/UserConfigEncrypt.h"
 #include "project/unitlist/UnitsObject.h"
 #include "views/tree/FrameViewConfigNavigator.h"
@@ -35,6 +40,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <cerrno>
@@ -634,6 +640,78 @@ TEST_F(MainWindowStoredProject, ClosingWithAnN8ChildNodeSelectedLeavesNoPageOfTh
     auto* north = dynamic_cast<TUnitN8*>(Window->Session->Units()->FindByName(QStringLiteral("North Field")));
     ASSERT_NE(north, nullptr);
     EXPECT_EQ(north->GetMappings()->GetLegacyWrite()->GetCount(), 1);
+}
+
+// A project in a folder whose name looks like a text pattern ("%1", "%2"):
+// opened, changed and closed through the window, every file of it written
+// under its own name and nothing said but what the commands say.
+
+class FolderName : public TProjectCopyTest
+{
+protected:
+    // The fixture project copied into the folder and opened from there.
+    void OpenIn(const QString& name)
+    {
+        Folder = Scratch.filePath(name);
+        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), Folder));
+        TestPrompt().Clear();
+        OpenProjectThroughWindow(*Window, Folder);
+        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+    TProject* Project() const { return Window->Session->Project(); }
+    TProjectPage* ProjectPage() const { return Window->Pages->PageAs<TProjectPage>(NodeKinds::Project); }
+    // Temporaries of a save left in the folder, and any other name the
+    // program did not mean to write.
+    QStringList Leftovers() const
+    {
+        QStringList names;
+        for (const QString& name : QDir(Folder).entryList(QDir::Files | QDir::Hidden))
+            if (IsReplaceTemporaryName(name) || name.startsWith(u'.'))
+                names << name;
+        return names;
+    }
+};
+
+TEST_F(FolderName, AProjectInAFolderNamedLikeAPatternOpensChangesAndClosesWhole)
+{
+    const QString name = QStringLiteral("Plant %1 North %2");
+    ASSERT_NO_FATAL_FAILURE(OpenIn(name));
+    for (const QString& text : TestPrompt().Texts())
+        EXPECT_FALSE(text.contains(QStringLiteral("Cannot"))) << text.toStdString();
+    EXPECT_EQ(Project()->GetFolder(), Folder + u'/');
+
+    // The project's name and system address from its page (Project.ini), a
+    // new unit (its tables, Config.Dat and images).
+    ASSERT_TRUE(Click(QString()));
+    TProjectPage* page = ProjectPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->ProjectLocation_Label->text(), Folder + u'/');
+    TestPrompt().Clear();
+    page->ProjectName_Edit->selectAll();
+    QTest::keyClicks(page->ProjectName_Edit, QStringLiteral("Waterworks %1"));
+    page->SystemAddress_Edit->selectAll();
+    QTest::keyClicks(page->SystemAddress_Edit, QStringLiteral("4321"));
+    TestPrompt().Answer(mrOk); // all units need reprogramming
+    page->UpdateSystemAddress_SpeedButton->click();
+    ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("240-1"), 40));
+    ASSERT_NE(Units().FindByAddress(40), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    for (const QString& text : TestPrompt().Texts())
+        EXPECT_FALSE(text.contains(QStringLiteral("Cannot"))) << text.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Project()->GetName(), QStringLiteral("Waterworks %1"));
+    EXPECT_EQ(Project()->GetSystemAddress(), 4321);
+    EXPECT_NE(Units().FindByAddress(40), nullptr);
+    const TIniFile ini(ProjectIniPathIn(Folder));
+    EXPECT_EQ(ini.ReadString(TProject::DetailsSection, QStringLiteral("NAME"), QString()),
+              QStringLiteral("Waterworks %1"));
+    Window->Projects->CloseProject();
+    EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(u' ').toStdString();
+    // Nothing was written outside the folder: the scratch space holds it and
+    // the settings alone.
+    EXPECT_TRUE(QFileInfo(Folder).isDir());
+    for (const QString& entry : QDir(Scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        EXPECT_FALSE(entry.startsWith(QStringLiteral("Plant ")) && entry != name) << entry.toStdString();
 }
 
 } // namespace

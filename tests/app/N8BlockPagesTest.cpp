@@ -27,6 +27,8 @@
 #include <QStringDecoder>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace tarvix::test {
@@ -210,6 +212,124 @@ TEST_F(N8BlockPages, ASensitivityTheProjectWouldNotKeepIsRefusedOnApply)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(Rows(*page), QStringList{"1|" + ain1 + "|2|100000"});
     EXPECT_TRUE(modal.ScriptUsedUp());
+}
+
+// A block edited or added while the project file cannot be written: Apply
+// tells why and the dialog stays open; the page, the model and Config.Dat
+// keep what they held, also after Cancel, and a block added afterwards is
+// the only one the project holds when it is opened again.
+TEST_F(N8BlockPages, ABlockWhoseSaveFailsLeavesThePageAsConfigDatHoldsIt)
+{
+    auto* sensitivity = ShowNodeOfNorthField<TFrame_ViewSensitivityBlocks>(QStringLiteral("Sensitivity Blocks"));
+    ASSERT_NE(sensitivity, nullptr);
+    sensitivity->Blocks()->AddBlockWithNode(nullptr, 30001, 12, 1000);
+    auto* failSafe = ShowNodeOfNorthField<TFrame_ViewUpdateFailures>(QStringLiteral("Fail Safe Blocks"));
+    ASSERT_NE(failSafe, nullptr);
+    auto* failures = dynamic_cast<TUpdateFailures*>(failSafe->BoundObject);
+    ASSERT_NE(failures, nullptr);
+    failures->AddFailure(nullptr, 40001, 1, 10, 5, 0, false, false);
+    ASSERT_EQ(failures->GetCount(), 1);
+
+    const auto sensitivityForm = [](int count, const char* value) -> std::function<void(TForm_ViewSensitivityBlock&)> {
+        return [count, value](TForm_ViewSensitivityBlock& form) {
+            form.Selector->lineEdit()->setText(QStringLiteral("40001"));
+            form.Selector->AcceptText();
+            form.SpinEdit_Count->setValue(count);
+            form.Edit_Sensitivity->setText(QLatin1String(value));
+        };
+    };
+    const auto failSafeForm = [](const char* value) -> std::function<void(TForm_ViewUpdateFailure&)> {
+        return [value](TForm_ViewUpdateFailure& form) {
+            form.Selector->lineEdit()->setText(QStringLiteral("40002"));
+            form.Selector->AcceptText();
+            form.Edit_FailValue->setText(QLatin1String(value));
+        };
+    };
+    // Apply with the file full, then Cancel; the page and the file as before.
+    const auto refused = [&]<class TForm>(TFrame_ViewTableManager& page, bool add,
+                                          const std::function<void(TForm&)>& fill) {
+        TDrawGrid* grid = page.Frame_Table->DrawGrid;
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        const QStringList rows = Rows(page);
+        const QString stored = ProjectFileText();
+        bool stayedOpen = false;
+        TScriptedModal modal;
+        modal.Expect<TForm>([&](TForm& form) {
+            fill(form);
+            ASSERT_TRUE(form.BitBtn_OK->isEnabled());
+            TestPrompt().Clear();
+            {
+                TScopedFileSizeLimit full(0);
+                ASSERT_TRUE(full.Active());
+                form.BitBtn_OK->click();
+            }
+            stayedOpen = form.isVisible();
+            EXPECT_EQ(TestPrompt().Texts().size(), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+            EXPECT_EQ(Rows(page), rows);
+            form.BitBtn_Cancel->click();
+        });
+        (add ? page.BitBtn_Add : page.BitBtn_Edit)->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(Rows(page), rows);
+        EXPECT_EQ(ProjectFileText(), stored);
+    };
+
+    ASSERT_TRUE(ShowNodeOfNorthField<TFrame_ViewSensitivityBlocks>(QStringLiteral("Sensitivity Blocks")));
+    {
+        SCOPED_TRACE("sensitivity block edited");
+        refused(*sensitivity, false, sensitivityForm(2, "4"));
+        EXPECT_EQ(sensitivity->Blocks()->Block(0)->GetSensitivity(), 1000);
+    }
+    {
+        SCOPED_TRACE("sensitivity block added");
+        refused(*sensitivity, true, sensitivityForm(2, "4"));
+        EXPECT_EQ(sensitivity->Blocks()->GetCount(), 1);
+    }
+    ASSERT_TRUE(ShowNodeOfNorthField<TFrame_ViewUpdateFailures>(QStringLiteral("Fail Safe Blocks")));
+    {
+        SCOPED_TRACE("fail-safe block edited");
+        refused(*failSafe, false, failSafeForm("7"));
+        EXPECT_EQ(failures->Failure(0)->GetAddress(), 40001);
+        EXPECT_EQ(failures->Failure(0)->GetStateFail(), 5);
+    }
+    {
+        SCOPED_TRACE("fail-safe block added");
+        refused(*failSafe, true, failSafeForm("7"));
+        EXPECT_EQ(failures->GetCount(), 1);
+    }
+
+    // Added once the file takes it: the project holds the blocks the pages
+    // showed, and those alone.
+    {
+        ASSERT_TRUE(ShowNodeOfNorthField<TFrame_ViewSensitivityBlocks>(QStringLiteral("Sensitivity Blocks")));
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewSensitivityBlock>([&](TForm_ViewSensitivityBlock& form) {
+            sensitivityForm(2, "4")(form);
+            form.BitBtn_OK->click();
+        });
+        sensitivity->BitBtn_Add->click();
+        ASSERT_TRUE(ShowNodeOfNorthField<TFrame_ViewUpdateFailures>(QStringLiteral("Fail Safe Blocks")));
+        modal.Expect<TForm_ViewUpdateFailure>([&](TForm_ViewUpdateFailure& form) {
+            failSafeForm("7")(form);
+            form.BitBtn_OK->click();
+        });
+        failSafe->BitBtn_Add->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    const QStringList sensitivityRows = Rows(*sensitivity);
+    const QStringList failSafeRows = Rows(*failSafe);
+    ASSERT_EQ(sensitivityRows.size(), 2);
+    ASSERT_EQ(failSafeRows.size(), 2);
+    Window->Projects->CloseProject();
+    OpenProjectThroughWindow(*Window, Folder);
+    ASSERT_NE(Window->Session->Project(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    sensitivity = ShowNodeOfNorthField<TFrame_ViewSensitivityBlocks>(QStringLiteral("Sensitivity Blocks"));
+    ASSERT_NE(sensitivity, nullptr);
+    EXPECT_EQ(Rows(*sensitivity), sensitivityRows);
+    failSafe = ShowNodeOfNorthField<TFrame_ViewUpdateFailures>(QStringLiteral("Fail Safe Blocks"));
+    ASSERT_NE(failSafe, nullptr);
+    EXPECT_EQ(Rows(*failSafe), failSafeRows);
 }
 
 TEST_F(N8BlockPages, TheFailSafeNodeOpensItsTable)

@@ -103,6 +103,72 @@ TEST_F(N8IOPagesWindow, ANameChangedWithF2IsInConfigDatAfterOKOnly)
     EXPECT_EQ(grid.model()->index(0, 1).data().toString(), QStringLiteral("North Tank Level"));
 }
 
+// An analogue input's name and filter time changed in its dialog while the
+// project file cannot be written: Apply tells why and the dialog stays open;
+// the point and its row keep what Config.Dat holds, also after Cancel.
+TEST_F(N8IOPagesWindow, AnEditWhoseSaveFailsLeavesThePointAsTheFileHoldsIt)
+{
+    auto* page = dynamic_cast<TFrame_ViewAnalogueInputs*>(Open(Child(IONode("North Field"), "Analogue Inputs")));
+    ASSERT_NE(page, nullptr);
+    QTableView& grid = *page->Frame_Table->DrawGrid;
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(0, 1));
+    const auto cell = [&grid](int column) { return grid.model()->index(0, column).data().toString(); };
+    const QString name = cell(1);
+    const QString filter = cell(2);
+    const QString stored = ConfigDat();
+    ASSERT_FALSE(stored.isEmpty());
+    QString typedFilter;
+    bool wasOpen = false;
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewIOEdit>([&](TForm_ViewIOEdit& form) {
+            ASSERT_EQ(form.Edit_FilterTime->text(), filter);
+            bool number = false;
+            const double value = filter.toDouble(&number);
+            ASSERT_TRUE(number) << filter.toStdString();
+            typedFilter = QString::number(value + 0.3);
+            form.Edit_Name->setText(QStringLiteral("Unsaved Level"));
+            form.Edit_FilterTime->setText(typedFilter);
+            TestPrompt().Clear();
+            {
+                TScopedFileSizeLimit full(0);
+                ASSERT_TRUE(full.Active());
+                form.Button_Apply->click();
+            }
+            wasOpen = form.isVisible();
+            EXPECT_EQ(TestPrompt().Texts().size(), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+            // The page shows what the file holds while the dialog keeps
+            // what was typed.
+            EXPECT_EQ(cell(1), name);
+            EXPECT_EQ(cell(2), filter);
+            EXPECT_EQ(form.Edit_FilterTime->text(), typedFilter);
+            form.Button_Cancel->click();
+        });
+        QTest::keyClick(&grid, Qt::Key_F2);
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    EXPECT_TRUE(wasOpen);
+    EXPECT_EQ(cell(1), name);
+    EXPECT_EQ(cell(2), filter);
+    EXPECT_EQ(ConfigDat(), stored);
+    EXPECT_FALSE(ConfigDat().contains(QStringLiteral("Unsaved Level")));
+
+    // Applied once the file can be written, the values typed are stored.
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewIOEdit>([&](TForm_ViewIOEdit& form) {
+            EXPECT_EQ(form.Edit_Name->text(), name);
+            EXPECT_EQ(form.Edit_FilterTime->text(), filter);
+            form.Edit_FilterTime->setText(typedFilter);
+            form.Button_Apply->click();
+        });
+        QTest::keyClick(&grid, Qt::Key_F2);
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    EXPECT_EQ(cell(2), typedFilter);
+}
+
 // An analogue input's scaling edited in its dialog: the table shows the
 // new Low and High cells whole, as every other cell.
 TEST_F(N8IOPagesWindow, AScalingEditedInTheDialogShowsWholeInTheTable)

@@ -13,15 +13,19 @@
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
+#include "n8model/io/IOList.h"
 #include "n8model/mappings/BlockMappings.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/V1Mappings.h"
+#include "n8model/network/Networks.h"
 #include "n8model/units/UnitsN8.h"
 #include "project/unitlist/UnitsObject.h"
 #include "views/FormBase.h"
 #include "views/dialogs/UnitViewList.h"
 #include "views/gateway/ImageLcnForm.h"
+#include "views/n8/FrameIPAddress.h"
 #include "views/n8/associations/FrameViewIOAssociation.h"
+#include "views/n8/destinations/IPDeviceSelectionForm.h"
 #include "views/n8/destinations/InputMappingLinkerForm.h"
 #include "views/n8/mappings/MappingForm.h"
 #include "views/n8/mappings/MappingRows.h"
@@ -29,6 +33,7 @@
 #include "views/n8/mappings/TimeHMSFrame.h"
 #include "views/n8/registers/IOSelectorCombo.h"
 #include "views/n8/registers/UnitIOSelectorForm.h"
+#include "views/tables/CanvasFunctions.h"
 #include "views/tree/FrameViewConfigNavigator.h"
 
 #include <QAbstractItemView>
@@ -285,6 +290,251 @@ TEST_F(N8MappingsWindow, AnEditedMeshWriteKeepsItsKindAndApplies)
     EXPECT_EQ(mapping->GetKind(), mk2BlockWriteMesh);
     EXPECT_EQ(mapping->GetName(), QStringLiteral("Relay 2"));
     EXPECT_EQ(model->RowAt(index)->GetDataText(index, mfdType), QStringLiteral("Write"));
+    Window->Projects->CloseProject();
+}
+
+// A mesh Write of the N8M addressed to North Field's Ethernet address,
+// resolved with "Resolve Destination IP Addresses" to the unit and its
+// interface; opened with Edit it shows North Field and the interface's
+// address, and Apply without a change leaves the project's files as they
+// were (the interface stays named).
+TEST_F(N8MappingsWindow, AResolvedMeshMappingAppliedWithoutAChangeStaysAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* mesh = Unit<TUnitN8M>(QStringLiteral("Mesh Relay"));
+    auto* north = Unit<TUnitN8>(QStringLiteral("North Field"));
+    ASSERT_TRUE(mesh && north);
+    const TIPAddressInformation* networks =
+        TIPAddressInformation::AsIPAddressInformation(north->GetNetworkInformation());
+    ASSERT_NE(networks, nullptr);
+    const TNetwork* ethernet = networks->FindByKind(TNetwork::nkEthernet, 0);
+    ASSERT_NE(ethernet, nullptr);
+    const QString device = ethernet->GetName();
+    const quint32 address = ethernet->GetIPAddress();
+    ASSERT_FALSE(device.isEmpty());
+    TMappingEditorValues values;
+    values.DeviceDestination.IPAddress = address;
+    values.RegLocal = 10001;
+    values.RegRemote = 1;
+    values.Name = QStringLiteral("Relay");
+    TMappingBlockWriteMesh* mapping = mesh->GetMappings()->GetBlockWriteMesh()->CreateFromEditor(nullptr, values);
+    ASSERT_NE(mapping, nullptr);
+    ASSERT_TRUE(mapping->GetDestinationText().isEmpty());
+
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("Mesh Relay"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->BitBtn_GuessDestinationUnits->isVisible());
+    TestPrompt().Clear();
+    {
+        // Where other interfaces answer the address as well, the user
+        // picks North Field's.
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewIPDeviceSelection>([](TForm_ViewIPDeviceSelection& form) {
+            QTableView* table = form.Frame_Selection->Frame_Table->DrawGrid;
+            TCellEditContext context;
+            context.Parent = table->viewport();
+            context.Grid = table;
+            form.Frame_Selection->Item()->EditCell(context, 1, TDisplayProperties(), 1, 0);
+            TComboBoxTemp* combo = AsComboBoxTemp(context.Editor);
+            ASSERT_NE(combo, nullptr);
+            int north = -1;
+            for (int i = 0; i < combo->count(); ++i)
+                if (combo->itemText(i).startsWith(QStringLiteral("North Field")))
+                    north = i;
+            ASSERT_GE(north, 0);
+            combo->setCurrentIndex(north);
+            delete combo;
+            form.BitBtn_OK->click();
+        });
+        page->BitBtn_GuessDestinationUnits->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    EXPECT_EQ(TestPrompt().Texts(), QStringList());
+    ASSERT_EQ(mapping->GetDestinationText(), north->GetUnitID());
+    ASSERT_EQ(mapping->GetDestinationIPDeviceID(), device);
+    EXPECT_TRUE(ConfigDat().contains(QStringLiteral("<IPDeviceID>") + device + QStringLiteral("</IPDeviceID>")));
+
+    TObjectTableModel* model = page->Frame_Table->Model();
+    const int index = model->IndexOfViewForObject(mapping);
+    ASSERT_GT(index, 0);
+    EXPECT_EQ(model->RowAt(index)->GetDataText(index, mfdDestination), QStringLiteral("North Field"));
+    const QMap<QString, QByteArray> before = FolderDigests();
+    page->Frame_Table->DrawGrid->setCurrentIndex(model->index(TObjectTableModel::ModelRowOfListIndex(index), 0));
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+            EXPECT_EQ(form.ComboBox_MappingType->currentText(), QStringLiteral("Write"));
+            EXPECT_EQ(form.ComboBox_Destination->currentText(), QStringLiteral("North Field"));
+            EXPECT_EQ(form.DestinationUnit(), north);
+            EXPECT_TRUE(form.Frame_IPAddress->isVisible());
+            EXPECT_EQ(form.Frame_IPAddress->GetAddress(), address);
+            ASSERT_TRUE(form.BitBtn_OK->isEnabled());
+            form.BitBtn_OK->click();
+        });
+        page->BitBtn_Edit->click();
+        EXPECT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+    EXPECT_EQ(mapping->GetDestinationText(), north->GetUnitID());
+    EXPECT_EQ(mapping->GetDestinationIPDeviceID(), device);
+    EXPECT_EQ(mapping->GetDestinationIP(), address);
+    EXPECT_EQ(model->RowAt(index)->GetDataText(index, mfdDestination), QStringLiteral("North Field"));
+    const QMap<QString, QByteArray> after = FolderDigests();
+    EXPECT_EQ(after.keys(), before.keys());
+    for (const QString& name : before.keys())
+        EXPECT_EQ(after.value(name), before.value(name)) << name.toStdString();
+    Window->Projects->CloseProject();
+}
+
+// A Write Block and a Read Block of North Field to South Field opened with
+// Edit: an address typed over the destination turns the "Destination" label
+// red with its hint (and keeps Apply disabled) when it is no address 1..127,
+// blue without a hint when it is one, as in a new mapping.
+TEST_F(N8MappingsWindow, AnAddressTypedOverAnEditedMappingsDestinationIsChecked)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* north = Unit<TUnitN8>(QStringLiteral("North Field"));
+    ASSERT_NE(north, nullptr);
+    TUnit* south = AddSouthField();
+    ASSERT_NE(south, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    TMappingEditorValues values;
+    values.Destination = south->GetUnitID();
+    values.RegLocal = 10001;
+    values.RegRemote = 1;
+    TMapping2* write = north->GetMappings()->GetBlockWrite()->CreateFromEditor(nullptr, values);
+    values.RegLocal = 1;
+    values.RegRemote = 10001;
+    TMapping2* read = north->GetMappings()->GetBlockRead()->CreateFromEditor(nullptr, values);
+    ASSERT_TRUE(write && read);
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    TObjectTableModel* model = page->Frame_Table->Model();
+    const QString hint = QStringLiteral("Please select a destination unit or enter a valid destination address");
+    for (TMapping2* mapping : {write, read}) {
+        SCOPED_TRACE(MappingKindText(mapping->GetKind()).toStdString());
+        const int index = model->IndexOfViewForObject(mapping);
+        ASSERT_GT(index, 0);
+        page->Frame_Table->DrawGrid->setCurrentIndex(model->index(TObjectTableModel::ModelRowOfListIndex(index), 0));
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+            const QColor text = form.palette().color(QPalette::WindowText);
+            const auto colour = [&form] { return form.Label_Destination->palette().color(QPalette::WindowText); };
+            ASSERT_EQ(form.ComboBox_Destination->currentText(), QStringLiteral("South Field"));
+            EXPECT_EQ(colour(), text);
+            QLineEdit* edit = form.ComboBox_Destination->lineEdit();
+            ASSERT_NE(edit, nullptr);
+            const auto type = [edit](const char* typed) {
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, QLatin1String(typed));
+            };
+            type("128");
+            EXPECT_EQ(form.ComboBox_Destination->currentText(), QStringLiteral("128"));
+            EXPECT_EQ(colour(), QColor(Qt::red));
+            EXPECT_EQ(form.Label_Destination->toolTip(), hint);
+            EXPECT_FALSE(form.BitBtn_OK->isEnabled());
+            type("127");
+            EXPECT_EQ(colour(), QColor(Qt::blue));
+            EXPECT_EQ(form.Label_Destination->toolTip(), QString());
+            EXPECT_EQ(form.DestinationUnit(), nullptr);
+            form.BitBtn_Cancel->click();
+        });
+        page->BitBtn_Edit->click();
+        EXPECT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
+        EXPECT_EQ(mapping->GetDestinationText(), south->GetUnitID());
+    }
+    Window->Projects->CloseProject();
+}
+
+// A Write Block to South Field edited, and another added, while the project
+// file cannot be written: Apply tells why and the dialog stays open; the
+// page's row, the mapping, the registers it marks at South Field and
+// Config.Dat keep what they held, also after Cancel.
+TEST_F(N8MappingsWindow, AMappingWhoseSaveFailsLeavesThePageAsConfigDatHoldsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* north = Unit<TUnitN8>(QStringLiteral("North Field"));
+    ASSERT_NE(north, nullptr);
+    auto* south = dynamic_cast<TUnitN8*>(AddSouthField());
+    ASSERT_NE(south, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    TMappingsBlockWrite* writes = north->GetMappings()->GetBlockWrite();
+    const auto fill = [south](TForm_ViewMapping& form) {
+        form.SelectKind(mk2BlockWrite);
+        form.ComboBox_Destination->setCurrentIndex(
+            TUnitViewList::IndexOfUnitName(form.ComboBox_Destination, south->GetUnitID()));
+        TIOAssociationBlockView* block = form.Frame_IOAssociation->BlockItem();
+        ASSERT_NE(block, nullptr);
+        block->SetLocalFromEditor(0, 10001);
+        block->SetRemoteFromEditor(0, 1);
+        form.SpinEdit_IOCount->setValue(4);
+    };
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+            fill(form);
+            form.Edit_MappingName->setText(QStringLiteral("Valves"));
+            ASSERT_TRUE(form.Validate());
+            form.BitBtn_OK->click();
+        });
+        page->BitBtn_Add->click();
+        ASSERT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+    ASSERT_EQ(writes->GetCount(), 1);
+    TMapping2* mapping = writes->Mapping(0);
+    TObjectTableModel* model = page->Frame_Table->Model();
+    const int index = model->IndexOfViewForObject(mapping);
+    ASSERT_GT(index, 0);
+    const auto row = [&] {
+        QStringList texts;
+        for (const int field : {mfdName, mfdDestination, mfdUpdateTime, mfdRegCount})
+            texts.append(model->RowAt(index)->GetDataText(index, field));
+        return texts;
+    };
+    const auto marks = [south] {
+        QList<int> counts;
+        for (int reg = 1; reg <= 6; ++reg)
+            counts.append(south->GetIOs()->GetRegisterCount(reg));
+        return counts;
+    };
+    const QStringList shown = row();
+    const QList<int> marked = marks();
+    ASSERT_EQ(marked.value(0), 1);
+    for (const bool add : {false, true}) {
+        SCOPED_TRACE(add ? "added" : "edited");
+        const QMap<QString, QByteArray> before = FolderDigests();
+        page->Frame_Table->DrawGrid->setCurrentIndex(model->index(TObjectTableModel::ModelRowOfListIndex(index), 0));
+        bool stayedOpen = false;
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+            if (add)
+                fill(form);
+            form.Edit_MappingName->setText(QStringLiteral("Unsaved"));
+            form.Frame_UpdateTime->SetSeconds(60);
+            form.SpinEdit_IOCount->setValue(6);
+            ASSERT_TRUE(form.Validate());
+            TestPrompt().Clear();
+            {
+                TScopedFileSizeLimit full(0);
+                ASSERT_TRUE(full.Active());
+                form.BitBtn_OK->click();
+            }
+            stayedOpen = form.isVisible();
+            EXPECT_EQ(TestPrompt().Texts().size(), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+            EXPECT_EQ(row(), shown);
+            form.BitBtn_Cancel->click();
+        });
+        (add ? page->BitBtn_Add : page->BitBtn_Edit)->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_EQ(writes->GetCount(), 1);
+        EXPECT_EQ(row(), shown);
+        EXPECT_EQ(mapping->GetName(), QStringLiteral("Valves"));
+        EXPECT_EQ(marks(), marked);
+        const QMap<QString, QByteArray> after = FolderDigests();
+        for (const QString& name : before.keys())
+            EXPECT_EQ(after.value(name), before.value(name)) << name.toStdString();
+    }
     Window->Projects->CloseProject();
 }
 

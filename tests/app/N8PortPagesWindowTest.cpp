@@ -9,6 +9,7 @@
 
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
+#include "foundation/core/Exceptions.h"
 #include "n8model/network/Networks.h"
 #include "n8model/ports/ModbusTCP.h"
 #include "n8model/ports/SerialPorts.h"
@@ -119,6 +120,95 @@ TEST_F(N8PortPagesWindow, AMappingAddedOnTheModbusPageIsInTheTableAndTheProject)
     EXPECT_EQ(mappings->GetMapping(0)->GetRegRemote(), 40020);
     EXPECT_EQ(mappings->GetMapping(0)->GetServerIP(), 0x0A000009u);
     EXPECT_TRUE(North()->GetModbusTCP()->GetClientEnabled());
+    Window->Projects->CloseProject();
+}
+
+// A client mapping edited or added, and a serial port's data rate changed,
+// while the project file cannot be written: the mapping dialog tells why
+// and stays open; the table, the port's list, the model and Config.Dat keep
+// what they held.
+TEST_F(N8PortPagesWindow, AChangeWhoseSaveFailsLeavesThePagesAsConfigDatHoldsThem)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* page = Select<TFrame_ViewModbusTCP>(QStringLiteral("North Field"), QStringLiteral("Modbus"));
+    ASSERT_NE(page, nullptr);
+    page->CheckBox_ModbusMaster->click();
+    ASSERT_NE(page->MappingsFrame, nullptr);
+    TModbusTCPMappings* mappings = North()->GetModbusTCP()->GetMappings();
+    const auto fill = [](TForm_ViewModbusTCPMapping& form, int remote) {
+        FillRead(form, remote);
+        form.ComboBox_NetworkAddress->setCurrentIndex(TForm_ViewModbusTCPMapping::naIPAddressPort);
+        form.Frame_IPAddressSlave->SetAddress(0x0A000009);
+    };
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewModbusTCPMapping>([&](TForm_ViewModbusTCPMapping& form) {
+            fill(form, 40020);
+            form.BitBtn_OK->click();
+        });
+        page->MappingsFrame->BitBtn_Add->click();
+        ASSERT_TRUE(modal.ScriptUsedUp());
+    }
+    ASSERT_EQ(mappings->GetCount(), 1);
+    const QString configDat = QDir(Folder).filePath(QStringLiteral("Config.Dat"));
+    QAbstractItemModel* table = page->MappingsFrame->Frame_Table->DrawGrid->model();
+    const auto rows = [table] {
+        QStringList texts;
+        for (int r = 0; r < table->rowCount(); ++r)
+            for (int c = 0; c < table->columnCount(); ++c)
+                texts.append(table->index(r, c).data().toString());
+        return texts;
+    };
+    for (const bool add : {false, true}) {
+        SCOPED_TRACE(add ? "added" : "edited");
+        const QByteArray stored = ReadFileBytes(configDat);
+        const QStringList shown = rows();
+        page->MappingsFrame->Frame_Table->DrawGrid->setCurrentIndex(table->index(0, 1));
+        bool stayedOpen = false;
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewModbusTCPMapping>([&](TForm_ViewModbusTCPMapping& form) {
+            fill(form, 40030);
+            ASSERT_TRUE(form.BitBtn_OK->isEnabled());
+            TestPrompt().Clear();
+            {
+                TScopedFileSizeLimit full(0);
+                ASSERT_TRUE(full.Active());
+                form.BitBtn_OK->click();
+            }
+            stayedOpen = form.isVisible();
+            EXPECT_EQ(TestPrompt().Texts().size(), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+            EXPECT_EQ(rows(), shown);
+            form.BitBtn_Cancel->click();
+        });
+        (add ? page->MappingsFrame->BitBtn_Add : page->MappingsFrame->BitBtn_Edit)->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(rows(), shown);
+        ASSERT_EQ(mappings->GetCount(), 1);
+        EXPECT_EQ(mappings->GetMapping(0)->GetRegRemote(), 40020);
+        EXPECT_EQ(ReadFileBytes(configDat), stored);
+    }
+
+    auto* serial = Select<TFrame_ViewRS485>(QStringLiteral("North Field"), QStringLiteral("RS485"));
+    ASSERT_NE(serial, nullptr);
+    TRS485* port = North()->GetRS485();
+    const qint32 rate = port->GetBaudRate();
+    const QByteArray stored = ReadFileBytes(configDat);
+    ASSERT_EQ(serial->ComboBox_BaudRate->currentIndex(), rate);
+    bool refused = false;
+    {
+        TScopedFileSizeLimit full(0);
+        ASSERT_TRUE(full.Active());
+        try {
+            serial->ComboBox_BaudRate->setCurrentIndex(rate + 1);
+        } catch (const Exception&) {
+            refused = true;
+        }
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(port->GetBaudRate(), rate);
+    EXPECT_EQ(serial->ComboBox_BaudRate->currentIndex(), rate);
+    EXPECT_EQ(ReadFileBytes(configDat), stored);
     Window->Projects->CloseProject();
 }
 

@@ -7,6 +7,7 @@
 // project's files; a module's new I/O counts in the target rotation time.
 #include "ProfibusWindowSupport.h"
 
+#include "gateways/profibus/ProfibusModuleList.h"
 #include "gateways/profibus/ProfibusModules.h"
 #include "views/profibus/ProfibusListWidget.h"
 #include "views/profibus/ProfibusMasterPropertiesForm.h"
@@ -24,6 +25,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 
@@ -231,9 +233,10 @@ TEST_F(ProfibusNetworkWindow, TwoStationsNeverShareAnAddress)
             EXPECT_TRUE(form.Panel(0)->Caption().startsWith(QStringLiteral("(2) ")));
 
             // A device dropped onto the master's row or the slave's is
-            // refused; onto a free row it becomes a slave there.
+            // refused, and so is one dropped onto row 0, free now (a slave's
+            // address is never 0); onto a free row it becomes a slave there.
             QTreeWidgetItem* device = DeviceNode(form, RepeaterModel);
-            for (const int taken : {2, fixtureSlave}) {
+            for (const int taken : {2, fixtureSlave, 0}) {
                 const TDragAnswer answer = DragNodeOntoRow(form, device, taken);
                 EXPECT_FALSE(answer.Moved) << taken;
                 EXPECT_FALSE(answer.Dropped) << taken;
@@ -661,6 +664,360 @@ TEST_F(ProfibusNetworkWindow, AProjectStoredWithBusParametersTheWatchdogCannotTa
                                   QString::number(double(units) * 10, 'f', 2) + QStringLiteral(" ms")}));
     EXPECT_EQ(ProjectFile(QStringLiteral("PMCfg003.bin")), stored);
     EXPECT_EQ(ProjectFile(QStringLiteral("UserCfg.bin")), image);
+}
+
+// ---- Stations sharing a module list ----
+
+// A project stored with three slaves at one station: they share the module
+// list record of its key. One dragged to another station, and one deleted
+// from the list's popup menu: the record stays under the station's key for
+// the one still there, and the moved one has it under its new key. Opened
+// again, each slave has its modules.
+TEST_F(ProfibusNetworkWindow, SlavesStoredAtOneStationKeepTheirSharedModuleList)
+{
+    const int fixtureSlave = Database().GetSlave(0)->NodeAddress();
+    // The project's slave given a module.
+    InEditor([&](TTheProfiMstr_Form& form) {
+        QTest::mouseClick(form.Panel(1), Qt::LeftButton);
+        ASSERT_EQ(form.SelectedPanel(), 1);
+        QTreeWidgetItem* device = DeviceNode(form, RepeaterModel);
+        ASSERT_NE(device, nullptr);
+        ASSERT_GT(device->childCount(), 0);
+        EXPECT_TRUE(DragNodeOntoRow(form, device->child(0), 0).Dropped);
+    });
+    const QString listFile = Database().GetSlave(0)->Slots().ModuleList().GetFileName();
+    const auto record = [&](int station) {
+        return StoredRecordWords(listFile, TModuleList::RecordType, quint16(station));
+    };
+    const auto stored = record(fixtureSlave);
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_GT(stored->value(0), 0);
+    {
+        TProfibusDatabase& database = Database();
+        for (int copy = 0; copy < 2; ++copy) {
+            const int index = database.AddSlave(-1, database.GetSlave(0)->GetGSDFile());
+            for (int n = 0; n < ProfibusSlave::RecordSize; ++n)
+                database.GetSlave(index)->SetRecordByte(n, database.GetSlave(0)->GetRecordByte(n));
+        }
+        database.SetModified(true);
+        database.SaveToFile();
+    }
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    ASSERT_EQ(StoredStations(), (QList<int>{0, fixtureSlave, fixtureSlave, fixtureSlave}));
+    const auto modules = [&](int slave) {
+        QStringList names;
+        const TModuleIdentifiers& held = Database().GetSlave(slave)->Slots();
+        for (int n = 0; n < held.Count(); ++n)
+            names.append(held.Slot(n).GetName());
+        return names;
+    };
+    const QStringList names = modules(0);
+    ASSERT_FALSE(names.isEmpty());
+    ASSERT_FALSE(names.contains(TProfibusDatabaseEntry::ModuleNotFoundText));
+
+    // The project's file as each change leaves it, and as the editor's
+    // close leaves it. The row shows the last slave at the station: the one
+    // moved, then the one deleted, are not the first.
+    InEditor([&](TTheProfiMstr_Form& form) {
+        EXPECT_TRUE(DragRowOntoRow(form, fixtureSlave, 90).Dropped);
+        EXPECT_EQ(StationType(form, 90), QStringLiteral("Slave"));
+        EXPECT_EQ(record(fixtureSlave), stored);
+        EXPECT_EQ(record(90), stored);
+    });
+    EXPECT_EQ(record(fixtureSlave), stored);
+    EXPECT_EQ(record(90), stored);
+    InEditor([&](TTheProfiMstr_Form& form) {
+        TestPrompt().Answer(mrYes);
+        PopupCommand(form.StationList(), StationRow(form, fixtureSlave), QStringLiteral("Delete"));
+        EXPECT_EQ(form.PanelCount(), 3);
+        EXPECT_EQ(StationType(form, fixtureSlave), QStringLiteral("Slave"));
+        EXPECT_EQ(record(fixtureSlave), stored);
+    });
+    EXPECT_EQ(record(fixtureSlave), stored);
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    QList<int> stations = StoredStations();
+    std::sort(stations.begin(), stations.end());
+    EXPECT_EQ(stations, (QList<int>{0, fixtureSlave, 90}));
+    for (int slave = 0; slave < Database().SlaveCount(); ++slave)
+        EXPECT_EQ(modules(slave), names) << slave;
+}
+
+// ---- The station shown selected ----
+
+// One panel shown selected, and the description above the network names
+// that panel's station.
+void ExpectShownSelected(const TTheProfiMstr_Form& form, int panel)
+{
+    QList<int> shown;
+    for (int index = 0; index < form.PanelCount(); ++index)
+        if (form.Panel(index)->IsShownSelected())
+            shown.append(index);
+    EXPECT_EQ(shown, QList<int>{panel});
+    ASSERT_NE(form.Panel(panel), nullptr);
+    EXPECT_EQ(form.DescriptionLabel()->text(),
+              (panel == 0 ? QStringLiteral("Master ") : QStringLiteral("Slave ")) + form.Panel(panel)->Caption());
+}
+
+// In the master's station list: a slave's row double clicked and its dialog
+// closed with OK leaves that slave's panel shown selected under its own
+// description; a slave deleted from the list's popup menu leaves the
+// master's panel selected under the master's description. Both with the
+// master at station 0 and moved off it.
+TEST_F(ProfibusNetworkWindow, ThePanelShownSelectedIsTheStationDescribed)
+{
+    const int fixtureSlave = Database().GetSlave(0)->NodeAddress();
+    for (const int master : {0, 4}) {
+        SCOPED_TRACE(master);
+        InEditor(
+            [&](TTheProfiMstr_Form& form) {
+                // The editor active again as a dialog or the popup menu
+                // closes, as on a desktop: the focus returns to the list.
+                const auto activate = [&form] {
+                    form.activateWindow();
+                    return QTest::qWaitForWindowActive(&form);
+                };
+                ASSERT_TRUE(activate());
+                if (master != 0)
+                    QTest::mouseDClick(form.Panel(0), Qt::LeftButton);
+                CatalogueCommand(form, RepeaterModel, QStringLiteral("Add to Network"));
+                ASSERT_EQ(form.PanelCount(), 3);
+                const int added = CaptionAddress(form.Panel(2)->Caption());
+                ASSERT_TRUE(activate());
+                DoubleClickRow(form, fixtureSlave);
+                ASSERT_TRUE(activate());
+                ExpectShownSelected(form, 1);
+                DoubleClickRow(form, added);
+                ASSERT_TRUE(activate());
+                ExpectShownSelected(form, 2);
+                TestPrompt().Answer(mrYes);
+                PopupCommand(form.StationList(), StationRow(form, added), QStringLiteral("Delete"));
+                ASSERT_TRUE(activate());
+                ASSERT_EQ(form.PanelCount(), 2);
+                EXPECT_EQ(form.SelectedPanel(), 0);
+                ExpectShownSelected(form, 0);
+                EXPECT_EQ(StationType(form, master), QStringLiteral("Master"));
+            },
+            [&](TScriptedModal& modal) {
+                if (master != 0)
+                    modal.Expect<TTheProfiMstrProperties_Form>([&](TTheProfiMstrProperties_Form& form) {
+                        ClickListRow(form.NodeAddressList(), QString::number(master));
+                        ClickButton(form, QDialogButtonBox::Ok);
+                    });
+                for (int slave = 0; slave < 2; ++slave)
+                    modal.Expect<TTheProfiModuleProperties_Form>(
+                        [](TTheProfiModuleProperties_Form& form) { ClickButton(form, QDialogButtonBox::Ok); });
+            });
+    }
+}
+
+// ---- Master Properties closed without OK ----
+
+enum class TClosing
+{
+    Cancel,
+    Escape,
+    CloseBox
+};
+
+const char* ClosingName(TClosing closing)
+{
+    return closing == TClosing::Cancel ? "Cancel" : closing == TClosing::Escape ? "Escape" : "close box";
+}
+
+void CloseWithout(QDialog& form, TClosing closing)
+{
+    switch (closing) {
+    case TClosing::Cancel:
+        ClickButton(form, QDialogButtonBox::Cancel);
+        break;
+    case TClosing::Escape:
+        QTest::keyClick(&form, Qt::Key_Escape);
+        break;
+    case TClosing::CloseBox:
+        form.close();
+        break;
+    }
+    EXPECT_FALSE(form.isVisible());
+}
+
+// The master record's bus parameters as the database holds them.
+QStringList MasterBusParameters(const TProfibusDatabase& database)
+{
+    using namespace ProfibusMaster;
+    return {QString::number(database.GetBaudRate()),
+            QString::number(database.GetMasterWord(Tsl)),
+            QString::number(database.GetMasterWord(MaxTsdr)),
+            QString::number(database.GetMasterByte(Tset)),
+            QString::number(database.GetMasterByte(Tqui)),
+            QString::number(database.GetMasterByte(MaxRetryLimit)),
+            QString::number(database.GetTtr())};
+}
+
+// From 1500 kBit/sec Single Master, 12000 kBit/sec and "User Defined"
+// clicked, then the dialog closed with Cancel, Escape or its close box: it
+// opens again showing the set it had, the project's master record and
+// profile are byte for byte what they were, and so they are after the
+// project is opened again.
+TEST_F(ProfibusNetworkWindow, MasterPropertiesClosedWithoutOKStoreNothing)
+{
+    InEditor([](TTheProfiMstr_Form&) {});
+    const QByteArray config = ProjectFile(QStringLiteral("PMCfg003.bin"));
+    const QByteArray image = ProjectFile(QStringLiteral("UserCfg.bin"));
+    ASSERT_FALSE(config.isEmpty());
+    ASSERT_EQ(Database().GetBaudRate(), 6);
+    ASSERT_EQ(Master()->GetBusParameterProfile(), 0);
+    const QStringList stored = MasterBusParameters(Database());
+    QStringList shownAtOpening;
+    for (const TClosing closing : {TClosing::Cancel, TClosing::Escape, TClosing::CloseBox}) {
+        SCOPED_TRACE(ClosingName(closing));
+        TestPrompt().Clear();
+        QStringList shownAgain;
+        QString rateAgain;
+        QString profileAgain;
+        InEditor(
+            [](TTheProfiMstr_Form& form) {
+                QTest::mouseDClick(form.Panel(0), Qt::LeftButton);
+                QTest::mouseDClick(form.Panel(0), Qt::LeftButton);
+            },
+            [&](TScriptedModal& modal) {
+                modal.Expect<TTheProfiMstrProperties_Form>([&](TTheProfiMstrProperties_Form& form) {
+                    form.Pages()->setCurrentIndex(1);
+                    shownAtOpening = ShownBusParameters(form);
+                    form.Pages()->setCurrentIndex(0);
+                    ClickListRow(form.BaudRateList(), QStringLiteral("12000 kBit/sec"));
+                    ClickListRow(form.ProfileList(), QStringLiteral("User Defined"));
+                    EXPECT_EQ(Database().GetBaudRate(), 9);
+                    CloseWithout(form, closing);
+                });
+                modal.Expect<TTheProfiMstrProperties_Form>([&](TTheProfiMstrProperties_Form& form) {
+                    rateAgain = form.BaudRateList()->currentItem()->text();
+                    profileAgain = form.ProfileList()->currentItem()->text();
+                    form.Pages()->setCurrentIndex(1);
+                    shownAgain = ShownBusParameters(form);
+                    ClickButton(form, QDialogButtonBox::Cancel);
+                });
+            });
+        EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
+        EXPECT_EQ(rateAgain, QStringLiteral("1500 kBit/sec"));
+        EXPECT_EQ(profileAgain, QStringLiteral("Single Master"));
+        EXPECT_EQ(shownAgain, shownAtOpening);
+        EXPECT_EQ(MasterBusParameters(Database()), stored);
+        EXPECT_EQ(ProjectFile(QStringLiteral("PMCfg003.bin")), config);
+        EXPECT_EQ(ProjectFile(QStringLiteral("UserCfg.bin")), image);
+    }
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(MasterBusParameters(Database()), stored);
+    EXPECT_EQ(Master()->GetBusParameterProfile(), 0);
+}
+
+// "User Defined" with Retry Limit 255 at 1500 kBit/sec, then 9.6 kBit/sec
+// clicked: refused with the watchdog's message, and the list selects 1500
+// kBit/sec again. OK then closes with no message and stores what the dialog
+// showed; opened again, the project keeps 1500 kBit/sec.
+TEST_F(ProfibusNetworkWindow, ARefusedBaudRateIsNotLeftSelected)
+{
+    TestPrompt().Clear();
+    InEditor([](TTheProfiMstr_Form& form) { QTest::mouseDClick(form.Panel(0), Qt::LeftButton); },
+             [&](TScriptedModal& modal) {
+                 modal.Expect<TTheProfiMstrProperties_Form>([&](TTheProfiMstrProperties_Form& form) {
+                     UserDefinedPage(form);
+                     TypeInto(MasterEdit(form, QStringLiteral("RetryLimit_Edit")), QStringLiteral("255"));
+                     ClickButton(form, QDialogButtonBox::Ok);
+                 });
+             });
+    ASSERT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
+    ASSERT_EQ(Database().GetMasterByte(ProfibusMaster::MaxRetryLimit), 255);
+    const QStringList stored = MasterBusParameters(Database());
+    QStringList selected;
+    QString current;
+    QStringList afterOK;
+    InEditor([](TTheProfiMstr_Form& form) { QTest::mouseDClick(form.Panel(0), Qt::LeftButton); },
+             [&](TScriptedModal& modal) {
+                 modal.Expect<TTheProfiMstrProperties_Form>([&](TTheProfiMstrProperties_Form& form) {
+                     QListWidget* rates = form.BaudRateList();
+                     const QListWidgetItem* slow =
+                         rates->findItems(QStringLiteral("9.6 kBit/sec"), Qt::MatchExactly).value(0);
+                     ASSERT_NE(slow, nullptr);
+                     QTest::mouseClick(rates->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                       rates->visualItemRect(slow).center());
+                     EXPECT_EQ(Messages(), QStringList{WatchdogRefused});
+                     for (const QListWidgetItem* item : rates->selectedItems())
+                         selected.append(item->text());
+                     current = rates->currentItem() != nullptr ? rates->currentItem()->text() : QString();
+                     TestPrompt().Clear();
+                     ClickButton(form, QDialogButtonBox::Ok);
+                     afterOK = Messages();
+                 });
+             });
+    EXPECT_EQ(selected, QStringList{QStringLiteral("1500 kBit/sec")});
+    EXPECT_EQ(current, QStringLiteral("1500 kBit/sec"));
+    EXPECT_TRUE(afterOK.isEmpty()) << afterOK.join(u'\n').toStdString();
+    EXPECT_EQ(MasterBusParameters(Database()), stored);
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(MasterBusParameters(Database()), stored);
+}
+
+// ---- Module Properties closed without OK ----
+
+// The input ranges the module rows show ("a..b" or "a"), as pairs.
+QList<QPair<int, int>> InputRanges(const TTheProfiMstr_Form& form)
+{
+    QList<QPair<int, int>> ranges;
+    for (int row = 0; row < form.StationList()->topLevelItemCount(); ++row) {
+        const QString text = form.StationList()->topLevelItem(row)->text(4);
+        if (text.isEmpty())
+            continue;
+        const QStringList ends = text.split(QStringLiteral(".."));
+        ranges.append({ends.first().toInt(), ends.last().toInt()});
+    }
+    return ranges;
+}
+
+// A Universal Module of 4 input bytes, its Module Properties closed with
+// Escape, then with the close box: each time the next module dropped on the
+// slave takes input bytes of its own, and so the project keeps them.
+TEST_F(ProfibusNetworkWindow, AUniversalModuleClosedWithoutOKKeepsItsBytes)
+{
+    QList<QPair<int, int>> ranges;
+    InEditor(
+        [&](TTheProfiMstr_Form& form) {
+            CatalogueCommand(form, DummyModel, QStringLiteral("Add to Network"));
+            ASSERT_EQ(form.PanelCount(), 3);
+            QTest::mouseClick(form.Panel(2), Qt::LeftButton);
+            ASSERT_EQ(form.SelectedPanel(), 2);
+            EXPECT_TRUE(DragNodeOntoRow(form, ModuleNode(form, DummyModel, TGSDModule::UniversalName), 0).Dropped);
+            DoubleClickRow(form, 0);
+            ASSERT_EQ(InputRanges(form), (QList<QPair<int, int>>{{0, 3}}));
+            for (const int row : {1, 2}) {
+                DoubleClickRow(form, 0);
+                EXPECT_TRUE(
+                    DragNodeOntoRow(form, ModuleNode(form, DummyModel, QStringLiteral("dummy input module")), row)
+                        .Dropped);
+            }
+            ranges = InputRanges(form);
+        },
+        [&](TScriptedModal& modal) {
+            modal.Expect<TTheProfiModuleProperties_Form>([](TTheProfiModuleProperties_Form& form) {
+                form.IOTypeList()->setCurrentIndex(1);
+                form.InputLengthEdit()->setValue(4);
+                ClickButton(form, QDialogButtonBox::Ok);
+            });
+            for (const TClosing closing : {TClosing::Escape, TClosing::CloseBox})
+                modal.Expect<TTheProfiModuleProperties_Form>(
+                    [closing](TTheProfiModuleProperties_Form& form) { CloseWithout(form, closing); });
+        });
+    ASSERT_EQ(ranges.size(), 3);
+    for (int one = 0; one < ranges.size(); ++one)
+        for (int other = one + 1; other < ranges.size(); ++other)
+            EXPECT_TRUE(ranges[one].second < ranges[other].first || ranges[other].second < ranges[one].first)
+                << ranges[one].first << ".." << ranges[one].second << " and " << ranges[other].first << ".."
+                << ranges[other].second;
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    InEditor([&](TTheProfiMstr_Form& form) {
+        QTest::mouseClick(form.Panel(2), Qt::LeftButton);
+        EXPECT_EQ(InputRanges(form), ranges);
+    });
 }
 
 } // namespace

@@ -250,8 +250,15 @@ protected:
         QTreeWidget* catalogue = form.Catalogue();
         const QList<QTreeWidgetItem*> found = catalogue->findItems(device, Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_EQ(found.size(), 1) << device.toStdString();
-        catalogue->scrollToItem(found.first());
-        const QPoint at = catalogue->visualItemRect(found.first()).center();
+        PopupCommand(catalogue, found.first(), command);
+    }
+
+    // A right click on the item of the list or tree, then the popup menu's
+    // command chosen as a user does (moved to, Return).
+    static void PopupCommand(QTreeWidget* view, QTreeWidgetItem* item, const QString& command)
+    {
+        view->scrollToItem(item);
+        const QPoint at = view->visualItemRect(item).center();
         bool chosen = false;
         QTimer choose;
         choose.setInterval(20);
@@ -269,8 +276,8 @@ protected:
             menu->close();
         });
         choose.start();
-        QContextMenuEvent click(QContextMenuEvent::Mouse, at, catalogue->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(catalogue->viewport(), &click);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &click);
         EXPECT_TRUE(chosen) << command.toStdString();
     }
 

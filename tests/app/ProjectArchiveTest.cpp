@@ -132,7 +132,8 @@ TEST_F(ProjectArchive, TheBackupListHoldsTheFixedNamesThatExistThenConfigDatTheI
         QStringLiteral("Rmts240c.DBF"), QStringLiteral("Maps240c.DBF"), QStringLiteral("Project.ini")};
     EXPECT_EQ(Names(ProjectBackupFiles(folder, {})), twelve);
 
-    // Config.Dat, the images by name, then the GSD files that exist.
+    // Config.Dat, the images by name, then the GSD files, also one that is
+    // gone (the backup tells it).
     Write(QStringLiteral("project/Config.Dat"), "xml");
     Write(QStringLiteral("project/UserCfg.bin"), "u");
     Write(QStringLiteral("project/ExtCfg.bin"), "e");
@@ -140,7 +141,7 @@ TEST_F(ProjectArchive, TheBackupListHoldsTheFixedNamesThatExistThenConfigDatTheI
     const QString gsd = Write(QStringLiteral("GSD/si0380a7.gsd"), "gsd");
     QStringList expected = twelve;
     expected << QStringLiteral("Config.Dat") << QStringLiteral("ExtCfg.bin") << QStringLiteral("UserCfg.bin")
-             << QStringLiteral("si0380a7.gsd");
+             << QStringLiteral("si0380a7.gsd") << QStringLiteral("gone.gsd");
     EXPECT_EQ(Names(ProjectBackupFiles(folder, {gsd, Path(QStringLiteral("GSD/gone.gsd"))})), expected);
 
     // The upgrade backup: Project.ini, the tables, the images, Config.Dat.
@@ -159,10 +160,9 @@ TEST_F(ProjectArchive, AFolderSavedAndExtractedComesBackWithItsBytesAndTimes)
     SetModified(units, lastYear);
     const TProjectArchive archive(Path(QStringLiteral("backup.zip")));
     QStringList messages;
-    const TArchiveResult added = archive.AddFiles({units, ini, Path(QStringLiteral("in/missing.DBF"))}, messages);
+    const TArchiveResult added = archive.AddFiles({units, ini}, messages);
     EXPECT_EQ(added.Code, TArchiveCode::Success) << added.Text.toStdString();
-    ASSERT_EQ(messages.size(), 1) << "a file that cannot be read is reported";
-    EXPECT_TRUE(messages.first().contains(QStringLiteral("missing.DBF")));
+    EXPECT_TRUE(messages.isEmpty());
 
     QStringList names;
     ASSERT_TRUE(archive.EntryNames(names));
@@ -174,6 +174,48 @@ TEST_F(ProjectArchive, AFolderSavedAndExtractedComesBackWithItsBytesAndTimes)
     EXPECT_LE(std::abs(QFileInfo(Path(QStringLiteral("out/Units.DBF"))).lastModified().secsTo(lastYear)), 2);
     // Nothing of the GSD kinds in it.
     EXPECT_EQ(archive.Extract(GSDExtractPatterns(), Path(QStringLiteral("gsd"))).Code, TArchiveCode::NothingExtracted);
+}
+
+// An archive that cannot hold every listed file is not written: the file
+// at its path (an earlier backup) stays as it was, and nothing is left
+// beside it.
+TEST_F(ProjectArchive, AnArchiveWithoutEveryListedFileLeavesTheEarlierOneAsItWas)
+{
+    const QString units = Write(QStringLiteral("in/Units.DBF"), QByteArray(5000, 'u'));
+    const QString ini = Write(QStringLiteral("in/Project.ini"), "[PROJECT_DETAILS]\r\nNAME=A\r\n");
+    const QString missing = Path(QStringLiteral("in/missing.DBF"));
+    const QString zip = Path(QStringLiteral("backups/Project.zip"));
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("backups"))));
+    QStringList messages;
+    ASSERT_EQ(TProjectArchive(zip).AddFiles({units, ini}, messages).Code, TArchiveCode::Success);
+    const QByteArray earlier = Read(zip);
+    const struct
+    {
+        const char* Name;
+        QStringList Files;
+        QString Told; // in the messages
+    } cases[] = {
+        {"one file missing", {units, ini, missing}, QStringLiteral("missing.DBF")},
+        {"no file there", {missing}, QStringLiteral("missing.DBF")},
+        {"nothing listed", {}, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        messages.clear();
+        const TArchiveResult added = TProjectArchive(zip).AddFiles(c.Files, messages);
+        EXPECT_EQ(added.Code, TArchiveCode::Failure);
+        EXPECT_TRUE(added.Text.contains(QStringLiteral("was left as it was"))) << added.Text.toStdString();
+        EXPECT_EQ(messages.join(u' ').contains(c.Told), true) << messages.join(u' ').toStdString();
+        EXPECT_EQ(Read(zip), earlier);
+        EXPECT_EQ(
+            QDir(Path(QStringLiteral("backups"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("Project.zip")});
+    }
+    // Without an earlier archive nothing is made.
+    messages.clear();
+    const QString fresh = Path(QStringLiteral("backups/Fresh.zip"));
+    EXPECT_EQ(TProjectArchive(fresh).AddFiles({units, missing}, messages).Code, TArchiveCode::Failure);
+    EXPECT_FALSE(QFileInfo::exists(fresh));
 }
 
 TEST_F(ProjectArchive, AnEntryThatWouldLeaveTheFolderIsRefusedAndNothingIsWrittenOutsideIt)

@@ -672,8 +672,7 @@ TEST_F(R720Pages, WhatTheDamagedRecordFileCannotTakeIsNeitherStoredNorListed)
         WriteFileBytes(file, whole + QByteArray::fromHex("0003006300000064") + QByteArray(10, '\x07'));
         damaged = QStringLiteral("The record file \"%1\" is damaged: a record at offset %2 runs past the end of "
                                  "the file. The file was left unchanged.")
-                      .arg(QDir::toNativeSeparators(file))
-                      .arg(whole.size());
+                      .arg(QDir::toNativeSeparators(file), QString::number(whole.size()));
     };
     damage();
     ASSERT_NO_FATAL_FAILURE(Open());

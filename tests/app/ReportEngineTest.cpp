@@ -373,7 +373,7 @@ TEST(ReportEngine, SystemFieldsAndPlacement)
     EXPECT_EQ(sys.Caption, "#TestReport_Form#");
     sys.SetDataType(tAlSysDataType::alr_Date);
     EXPECT_EQ(sys.Caption, "#tt.mm.jjjj#");
-    EXPECT_EQ(sys.GetPrintText(), QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    EXPECT_EQ(sys.GetPrintText(), QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
 
     try {
         TAlLabel label(&f.Form);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -97,6 +98,29 @@ TEST(FileReplace, ASaveReplacesTheFileWholeAndKeepsItsPermissions)
     EXPECT_EQ(ReplaceFileWhole(dir.filePath(QStringLiteral("New.bin")), "x"), 0);
     EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("New.bin"))), QByteArray("x"));
     EXPECT_EQ(ReplaceFileWhole(dir.filePath(QStringLiteral("no/such/X.bin")), "x"), ENOENT);
+}
+
+// A folder or file name is a name, never a pattern: "%1" and its kin in it
+// are kept as they stand, in the temporary too.
+TEST(FileReplace, ANameHoldingPercentPlaceholdersIsWrittenAsItStands)
+{
+    QTemporaryDir dir;
+    for (const QString& name :
+         {QStringLiteral("Plant %1 North %2"), QStringLiteral("%3%2%1"), QStringLiteral("100% %L1 %99 %")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = dir.filePath(name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString target = QDir(folder).filePath(name + QStringLiteral(".bin"));
+        EXPECT_EQ(ReplaceFileWhole(target, "first"), 0);
+        EXPECT_EQ(ReplaceFileWhole(target, "second"), 0);
+        EXPECT_EQ(ReadFileBytes(target), QByteArray("second"));
+        EXPECT_EQ(Entries(folder), QStringList{name + QStringLiteral(".bin")});
+        const QString temporary = TemporaryPathFor(folder, name);
+        EXPECT_TRUE(temporary.startsWith(folder + QStringLiteral("/.") + name + u'.')) << temporary.toStdString();
+        qint64 pid = 0;
+        EXPECT_TRUE(IsReplaceTemporaryName(QFileInfo(temporary).fileName(), &pid));
+        EXPECT_EQ(pid, qint64(::getpid()));
+    }
 }
 
 TEST(FileReplace, ContentWrittenAsItIsMadeReplacesTheFileOnlyWhenItWasWrittenWhole)

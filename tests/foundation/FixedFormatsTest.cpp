@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
+#include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -72,6 +78,37 @@ TEST(FloatText, SameResultUnderACommaDecimalLocale)
     const QDateTime moment(QDate(2024, 3, 5), QTime(13, 5, 7));
     EXPECT_EQ(DateTimeToStoredText(moment), QStringLiteral("5/03/2024 1:05:07 PM"));
     EXPECT_EQ(DateTimeToText(moment, GetDateFormatSettings()), QStringLiteral("5-Mar-2024 1:05:07 PM"));
+}
+
+// A user whose numbers take a comma: once the start-up has fixed the
+// program's number form, the default locale (what the window's fields,
+// validators and entry checks follow) and the C library (what the driver
+// libraries and other C code follow) read and write the point, and a comma is
+// no number; dates keep the user's own form.
+TEST(ProgramNumberFormat, ThePointWhateverTheUsersLocale)
+{
+    tarvix::test::TScopedLocale german("de_DE.UTF-8");
+    if (!german.Active())
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    FixProgramNumberFormat();
+    EXPECT_EQ(QLocale().decimalPoint(), QStringLiteral("."));
+    EXPECT_EQ(QLocale().toString(1234.5), QStringLiteral("1234.5"));
+    bool ok = false;
+    EXPECT_EQ(QLocale().toDouble(QStringLiteral("0.52"), &ok), 0.52);
+    EXPECT_TRUE(ok);
+    for (const char* comma : {"1,5", "1,500", "1,234.5"}) {
+        QLocale().toDouble(QString::fromLatin1(comma), &ok);
+        EXPECT_FALSE(ok) << comma;
+    }
+    char printed[32];
+    std::snprintf(printed, sizeof printed, "%.2f", 1.5);
+    EXPECT_STREQ(printed, "1.50");
+    const char* read = "0.52";
+    char* end = nullptr;
+    EXPECT_EQ(std::strtod(read, &end), 0.52);
+    EXPECT_EQ(end, read + 4);
+    EXPECT_STREQ(std::localeconv()->decimal_point, ".");
+    EXPECT_EQ(std::string(std::setlocale(LC_TIME, nullptr)), "de_DE.UTF-8");
 }
 
 TEST(FloatText, Parsing)

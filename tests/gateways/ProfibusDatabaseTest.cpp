@@ -161,7 +161,8 @@ TEST_F(ProfibusDatabase, NoTwoStationsShareAnAddress)
     EXPECT_EQ(second.NodeAddress(), 3) << "the master's address is left out";
     EXPECT_TRUE(database->StationAddressTaken(2));
     EXPECT_EQ(database->SlaveAt(3), &second);
-    for (const int taken : {1, 2, 3}) {
+    // Nor 0, free with the master moved off it: a slave's address is 1..125.
+    for (const int taken : {1, 2, 3, 0}) {
         EXPECT_THROW(database->AddSlave(taken, File(0x4224)), EUserConfigError) << taken;
         EXPECT_EQ(database->SlaveCount(), 2) << taken;
     }

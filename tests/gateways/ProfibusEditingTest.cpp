@@ -96,20 +96,33 @@ TEST(ProfibusEditing, SlavePanelsAlternateBetweenTwoRows)
 
 using MasterPropertiesEdit = TProfibusGatewayTest;
 
-TEST_F(MasterPropertiesEdit, CancelRestoresTheBaudRateButNotTheProfile)
+// Cancel puts back the whole set the dialog opened with: the master record
+// (the baud rate and its timing), the profile, the slaves' watchdog factors
+// and the modified flags.
+TEST_F(MasterPropertiesEdit, CancelRestoresTheWholeSetItOpenedWith)
 {
     TProfibusMstrConfig& config = *MakeMaster();
-    config.Database().SetBaudRate(6);
-    config.Database().CalcBusParameters();
-    config.Database().SetModified(false);
+    TProfibusDatabase& database = config.Database();
+    database.SetBaudRate(6);
+    database.AddSlave(-1, nullptr);
+    database.CalcBusParameters();
+    database.SetModified(false);
+    config.SetModified(false);
+    const TWordArrayDynamic words = database.GetImageWords();
     TMasterPropertiesEdit edit(config);
     edit.ChooseBaudRate(BaudRateRow(9));
-    EXPECT_EQ(config.Database().GetBaudRate(), 9);
-    EXPECT_TRUE(config.Database().IsModified());
+    EXPECT_EQ(database.GetBaudRate(), 9);
+    EXPECT_TRUE(database.IsModified());
+    ASSERT_NE(database.GetImageWords(), words) << "the slave's watchdog factors as well";
     edit.ChooseProfile(1);
+    ASSERT_EQ(config.GetBusParameterProfile(), 1);
     edit.Cancel();
-    EXPECT_EQ(config.Database().GetBaudRate(), 6);
-    EXPECT_EQ(config.GetBusParameterProfile(), 1);
+    EXPECT_EQ(database.GetBaudRate(), 6);
+    EXPECT_EQ(database.GetMasterWord(ProfibusMaster::Tsl), 300);
+    EXPECT_EQ(database.GetImageWords(), words);
+    EXPECT_EQ(config.GetBusParameterProfile(), 0);
+    EXPECT_FALSE(database.IsModified());
+    EXPECT_FALSE(config.IsModified());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -116,7 +117,7 @@ protected:
 
 // ---- Master properties ----
 
-TEST_F(ProfibusForms, TheBaudRateTakesEffectAtOnceAndCancelTakesItBack)
+TEST_F(ProfibusForms, TheBaudRateTakesEffectAtOnceAndCancelTakesAllBack)
 {
     TTheProfiMstrProperties_Form form;
     form.Open(*Config);
@@ -129,9 +130,14 @@ TEST_F(ProfibusForms, TheBaudRateTakesEffectAtOnceAndCancelTakesItBack)
     emit form.ProfileList()->itemClicked(form.ProfileList()->currentItem());
     EXPECT_TRUE(form.BusParameterEdit(QStringLiteral("Tset_Edit"))->isEnabled());
     SaveScreenshot(form, QStringLiteral("profibus_master_properties"));
+    // Cancel puts back the whole set the dialog opened with: the baud
+    // rate, its bus parameters and the profile.
     form.ApplyCancel();
     EXPECT_EQ(Database().GetBaudRate(), 6);
-    EXPECT_EQ(Config->GetBusParameterProfile(), 1);
+    EXPECT_EQ(Database().GetMasterWord(ProfibusMaster::TId1), 37);
+    EXPECT_EQ(Config->GetBusParameterProfile(), 0);
+    EXPECT_EQ(form.ProfileList()->currentItem()->text(), QStringLiteral("Single Master"));
+    EXPECT_EQ(form.BaudRateList()->currentItem()->text(), QStringLiteral("1500 kBit/sec"));
 }
 
 // How a user moves a list's current row from `from` to `to`: a click on
@@ -383,6 +389,39 @@ TEST_F(ProfibusForms, AHexadecimalParameterByteAbove0xFFIsRefused)
     EXPECT_EQ(slave.GetUserPrmByte(1), 0x7F);
     EXPECT_EQ(form.HexList()->topLevelItem(0)->text(2), QStringLiteral("7F"));
     SaveScreenshot(form, QStringLiteral("profibus_parameters"));
+}
+
+// A parameter byte is stored as it is typed: Cancel, Escape and the close
+// box put it back, and the dialog opened again shows it as it was.
+TEST_F(ProfibusForms, AParameterByteTypedIsPutBackWithoutOK)
+{
+    TProfibusDatabaseEntry& slave = AddSlave(TestModularIdent);
+    const quint8 before = slave.GetUserPrmByte(1);
+    ASSERT_NE(before, 0x7F);
+    Database().SetModified(false);
+    for (const char* closing : {"Cancel", "Escape", "close box"}) {
+        SCOPED_TRACE(closing);
+        TTheProfiModuleProperties_Form form;
+        form.OpenSlave(slave);
+        form.Pages()->setCurrentIndex(2);
+        form.show();
+        const QString shown = form.HexList()->topLevelItem(0)->text(2);
+        form.EditHexByte(0, 1);
+        form.HexEditor()->setText(QStringLiteral("7f"));
+        form.EndHexByteEdit();
+        ASSERT_EQ(slave.GetUserPrmByte(1), 0x7F);
+        if (QByteArray(closing) == "Cancel")
+            QTest::mouseClick(form.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        else if (QByteArray(closing) == "Escape")
+            QTest::keyClick(&form, Qt::Key_Escape);
+        else
+            form.close();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(slave.GetUserPrmByte(1), before);
+        EXPECT_FALSE(Database().IsModified());
+        form.OpenSlave(slave);
+        EXPECT_EQ(form.HexList()->topLevelItem(0)->text(2), shown);
+    }
 }
 
 TEST_F(ProfibusForms, GroupThreeIsBitTwo)

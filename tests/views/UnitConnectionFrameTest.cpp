@@ -211,8 +211,7 @@ protected:
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QStringLiteral("#!/bin/sh\necho \"$@\" > \"%1/args\"\nexit %2\n")
-                       .arg(Folder.path())
-                       .arg(exitCode)
+                       .arg(Folder.path(), QString::number(exitCode))
                        .toUtf8());
         file.close();
         file.setPermissions(file.permissions() | QFileDevice::ExeOwner);

@@ -62,7 +62,8 @@ void TFrame_ViewFieldIntegerSpinEdit::LoadView()
     Label_FieldName->setText(IntegerField->GetCaption());
     const TIntRange& range = IntegerField->GetRange();
     Label_Info->setText(
-        QStringLiteral(" (%1 to %2%3)").arg(range.Minimum).arg(range.Maximum).arg(IntegerField->UnitText()));
+        QStringLiteral(" (%1 to %2%3)")
+            .arg(QString::number(range.Minimum), QString::number(range.Maximum), IntegerField->UnitText()));
     RunUpdating([this] {
         LoadLimits();
         ShowSpinValue();

@@ -160,10 +160,7 @@ TTheProfiMstrProperties_Form::TTheProfiMstrProperties_Form(QWidget* owner) : TFo
         if (ApplyOK())
             accept();
     });
-    connect(buttons, &QDialogButtonBox::rejected, this, [this] {
-        ApplyCancel();
-        reject();
-    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &TTheProfiMstrProperties_Form::reject);
     // The choice follows the current row, however the user moves it: a
     // click, a key or a drag over the list.
     connect(FBaudRate, &QListWidget::currentRowChanged, this, [this] {
@@ -174,6 +171,17 @@ TTheProfiMstrProperties_Form::TTheProfiMstrProperties_Form(QWidget* owner) : TFo
         if (!FFilling)
             OnProfileClicked();
     });
+    // A click or a drag selects its row after the row became current: when
+    // the choice was refused, the stored row is selected again.
+    for (QListWidget* list : {FBaudRate, FProfile})
+        connect(list, &QListWidget::itemSelectionChanged, this, [this, list] {
+            if (FFilling || list != FRefusedList)
+                return;
+            FRefusedList = nullptr;
+            const QList<QListWidgetItem*> selected = list->selectedItems();
+            if (selected.size() == 1 && list->row(selected.first()) == FRefusedRow)
+                ShowStoredRows();
+        });
     connect(FRecalculate, &QPushButton::clicked, this, [this] { OnRecalculate(); });
 }
 
@@ -254,14 +262,27 @@ void TTheProfiMstrProperties_Form::EnableBusParameters()
 
 void TTheProfiMstrProperties_Form::OnBaudRateClicked()
 {
-    RunChange([this] { FEdit->ChooseBaudRate(FBaudRate->currentRow()); });
+    ChooseRow(FBaudRate, [this] { FEdit->ChooseBaudRate(FBaudRate->currentRow()); });
 }
 
 void TTheProfiMstrProperties_Form::OnProfileClicked()
 {
     if (FProfile->currentRow() < 0)
         return;
-    RunChange([this] { FEdit->ChooseProfile(FProfile->currentRow()); });
+    ChooseRow(FProfile, [this] { FEdit->ChooseProfile(FProfile->currentRow()); });
+}
+
+void TTheProfiMstrProperties_Form::ChooseRow(QListWidget* list, const std::function<void()>& change)
+{
+    const int row = list->currentRow();
+    FRefusedList = nullptr;
+    RunChange(change);
+    // Refused: the list shows the stored row again, and selects it again
+    // once the click or drag that chose the row has selected that.
+    if (list->currentRow() != row) {
+        FRefusedList = list;
+        FRefusedRow = row;
+    }
 }
 
 void TTheProfiMstrProperties_Form::OnRecalculate()
@@ -291,10 +312,15 @@ void TTheProfiMstrProperties_Form::ShowStored()
 {
     // The lists show the stored baud rate and profile, the page the stored
     // bus parameters.
-    const QScopedValueRollback filling(FFilling, true);
-    FProfile->setCurrentRow(FConfig->GetBusParameterProfile() != 0 ? 1 : 0);
-    FBaudRate->setCurrentRow(BaudRateRow(FConfig->Database().GetBaudRate()));
+    ShowStoredRows();
     ShowBusParameters();
+}
+
+void TTheProfiMstrProperties_Form::ShowStoredRows()
+{
+    const QScopedValueRollback filling(FFilling, true);
+    FProfile->setCurrentRow(FConfig->GetBusParameterProfile() != 0 ? 1 : 0, QItemSelectionModel::ClearAndSelect);
+    FBaudRate->setCurrentRow(BaudRateRow(FConfig->Database().GetBaudRate()), QItemSelectionModel::ClearAndSelect);
 }
 
 bool TTheProfiMstrProperties_Form::CheckBusParameterEdits()
@@ -380,4 +406,10 @@ void TTheProfiMstrProperties_Form::ApplyCancel()
 {
     if (FEdit)
         RunChange([this] { FEdit->Cancel(); });
+}
+
+void TTheProfiMstrProperties_Form::reject()
+{
+    ApplyCancel();
+    TForm_Base::reject();
 }

@@ -1,7 +1,8 @@
 // "Master Properties": the Profibus master's station address, baud rate,
 // bus parameter profile and bus parameters, its SYNC and FREEZE groups, the
 // I/O address mode and the storage format. The baud rate and the profile
-// take effect as soon as they are chosen; Cancel takes back the baud rate.
+// take effect as soon as they are chosen; Cancel, Escape and the close box
+// put back everything the dialog stored.
 #pragma once
 
 #include "gateways/profibus/ProfibusEditing.h"
@@ -39,6 +40,9 @@ public:
     // dialog shows it, and OK and Cancel close all the same.
     bool ApplyOK();
     void ApplyCancel();
+    // Every way of closing without OK (Cancel, Escape, the close box) puts
+    // back what the dialog stored.
+    void reject() override;
 
     QListWidget* BaudRateList() const { return FBaudRate; }
     QListWidget* ProfileList() const { return FProfile; }
@@ -53,11 +57,17 @@ private:
     void EnableBusParameters();
     void OnBaudRateClicked();
     void OnProfileClicked();
+    // The list's current row chosen: the change runs; a refused row is not
+    // left current nor selected.
+    void ChooseRow(QListWidget* list, const std::function<void()>& change);
     void OnRecalculate();
     // Runs a change; a refused one shows its message. Either way the
     // dialog shows what is stored.
     void RunChange(const std::function<void()>& change);
     void ShowStored();
+    // The baud rate and profile lists select the stored rows (a refused row
+    // is never left selected).
+    void ShowStoredRows();
     // The edits are numbers of their widths; false after the message when
     // one is not (only with "User Defined").
     bool CheckBusParameterEdits();
@@ -69,6 +79,10 @@ private:
     // Set while the dialog fills its lists: their rows are not the user's
     // choice then.
     bool FFilling = false;
+    // The row of the list whose choice was just refused, until the list's
+    // selection next changes.
+    QListWidget* FRefusedList = nullptr;
+    int FRefusedRow = -1;
     QTabWidget* FPages = nullptr;
     QListWidget* FNodeAddress = nullptr;
     QListWidget* FBaudRate = nullptr;

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -313,8 +314,9 @@ TTheProfiMstr_Form::TTheProfiMstr_Form(QWidget* owner) : TForm_Base(owner)
     connect(FStations, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { ClickStationRow(FStations->indexOfTopLevelItem(item)); });
     connect(FStations, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        // A list filled again has no current row: that is no user's move.
-        if (item != nullptr)
+        // A list being filled again moves its current row: that is no
+        // user's move.
+        if (item != nullptr && !FFillingStations)
             ClickStationRow(FStations->indexOfTopLevelItem(item));
     });
     connect(FStations, &QTreeWidget::itemDoubleClicked, this,
@@ -528,8 +530,19 @@ void TTheProfiMstr_Form::ShowStationList()
 {
     if (FDatabase == nullptr)
         return;
+    const QScopedValueRollback filling(FFillingStations, true);
     if (FSelected == 0) {
+        // The current row stays the station whose panel is shown selected
+        // (else the row it was): a list without one would take its first
+        // row as current when it gets the focus back, and that row's
+        // station as the one shown selected.
+        int row = FStations->CurrentRow();
+        for (TProfiNodePanel* panel : FPanels)
+            if (panel->IsShownSelected())
+                row = panel->IsMaster() ? FDatabase->GetMasterByte(ProfibusMaster::FDLAdd)
+                                        : PanelSlave(panel->Index())->NodeAddress();
         FDatabase->Slaves().ShowAll();
+        FStations->SetCurrentRow(row);
     } else if (TProfibusDatabaseEntry* slave = PanelSlave(FSelected); slave != nullptr && slave->GetGSDFile()) {
         slave->ShowInListView(*FStations);
     } else {
@@ -818,7 +831,9 @@ void TTheProfiMstr_Form::DropFileOnBus(const std::shared_ptr<const TGSDFile>& fi
 
 bool TTheProfiMstr_Form::IsFreeStationRow(int row) const
 {
-    return FDatabase != nullptr && FSelected == 0 && row >= 0 && row < FStations->RowCount() &&
+    // A slave's address is 1..125: row 0 takes none, even when the master
+    // has moved off it.
+    return FDatabase != nullptr && FSelected == 0 && row > 0 && row < FStations->RowCount() &&
            std::holds_alternative<std::monostate>(FStations->RowData(row)) && !FDatabase->StationAddressTaken(row);
 }
 
@@ -857,9 +872,8 @@ void TTheProfiMstr_Form::DropRowOnRow(int source, int target)
     const TProfibusRowData from = FStations->RowData(source);
     const TProfibusRowData to = FStations->RowData(target);
     if (std::holds_alternative<TProfibusDatabaseEntry*>(from)) {
-        // Station addresses stay unique: only an empty row takes a slave,
-        // and row 0 none (a slave's address is never set to 0).
-        if (!IsFreeStationRow(target) || target == 0)
+        // Station addresses stay unique: only an empty row takes a slave.
+        if (!IsFreeStationRow(target))
             return;
         FDatabase->Slaves().MoveSlaveRow(source, target);
         for (int n = 0; n < PanelCount(); ++n)
@@ -910,8 +924,7 @@ bool TTheProfiMstr_Form::eventFilter(QObject* watched, QEvent* event)
         // only onto a free station's row other than 0.
         const bool slaveRow =
             std::holds_alternative<TProfibusDatabaseEntry*>(FStations->RowData(FStations->CurrentRow()));
-        accepted = FSelected >= 0 &&
-                   (type == QEvent::DragEnter || (row >= 0 && (!slaveRow || (row > 0 && IsFreeStationRow(row)))));
+        accepted = FSelected >= 0 && (type == QEvent::DragEnter || (row >= 0 && (!slaveRow || IsFreeStationRow(row))));
         if (accepted && type == QEvent::Drop)
             DropRowOnRow(FStations->CurrentRow(), row);
     }

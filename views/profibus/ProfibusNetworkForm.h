@@ -182,7 +182,7 @@ private:
     friend class TProfibusNetworkArea;
     TProfibusDatabaseEntry* PanelSlave(int index) const;
     // With the master's station list shown: an empty row whose address no
-    // station has.
+    // station has, a slave's address (not 0).
     bool IsFreeStationRow(int row) const;
     void PlacePanels();
     // The panels made again and the selected one shown again (its slaves'
@@ -211,6 +211,8 @@ private:
     TProfibusDatabase* FDatabase = nullptr;
     bool FSaveOnClose = false;
     int FSelected = -1;
+    // Set while the station list is filled again.
+    bool FFillingStations = false;
     std::vector<TProfiNodePanel*> FPanels;
     int FPanelWidth = 0;
     QSplitter* FSplitter = nullptr;

@@ -46,8 +46,11 @@ QDialogButtonBox* OkCancel(TForm_Base* form, QLayout* layout, const std::functio
         else
             form->reject();
     });
+    // Cancel closes as Escape and the close box do: through reject, which
+    // runs `cancel`.
     QObject::connect(buttons, &QDialogButtonBox::rejected, form, [form, cancel] {
-        cancel();
+        if (cancel)
+            cancel();
         form->reject();
     });
     return buttons;
@@ -323,8 +326,8 @@ TTheProfiModuleProperties_Form::TTheProfiModuleProperties_Form(QWidget* owner) :
     connect(FOutputUnit, &QComboBox::currentIndexChanged, this, [this] { OutputFieldsChanged(); });
     connect(FManSpecific, &QLineEdit::editingFinished, this, [this] { ManufacturerDataLeft(); });
 
-    OkCancel(
-        this, layout, [this] { return ApplyOK(); }, [this] { ApplyCancel(); });
+    // Cancel runs ApplyCancel through reject.
+    OkCancel(this, layout, [this] { return ApplyOK(); }, {});
 }
 
 TTheProfiModuleProperties_Form::~TTheProfiModuleProperties_Form() = default;
@@ -345,6 +348,12 @@ void TTheProfiModuleProperties_Form::OpenSlave(TProfibusDatabaseEntry& slave)
 {
     FSlave = &slave;
     FModule = nullptr;
+    FAreasUnmarked = false;
+    // The parameter bytes and the groups are stored as they are edited.
+    FBytesAtOpening.resize(ProfibusSlave::RecordSize);
+    for (int n = 0; n < ProfibusSlave::RecordSize; ++n)
+        FBytesAtOpening[n] = static_cast<char>(slave.GetRecordByte(n));
+    FModifiedAtOpening = slave.Database().IsModified();
     FFilling = true;
     setWindowTitle(QStringLiteral("Module Properties"));
     const TGSDFile* file = slave.GetGSDFile().get();
@@ -567,8 +576,14 @@ void TTheProfiModuleProperties_Form::OpenModule(TModule& module)
     ShowPage(FParameterPage, module.Identifier().ExtModulePrmDataLen > 0);
     FPages->setCurrentWidget(FCommonPage);
     const bool universal = module.UniversalIdentifier() != nullptr;
+    FAreasUnmarked = universal;
     if (universal)
         module.MarkUsage(false, true, true);
+    // The parameter bytes are stored as they are edited.
+    FBytesAtOpening.resize(module.Identifier().ExtModulePrmDataLen);
+    for (int n = 0; n < FBytesAtOpening.size(); ++n)
+        FBytesAtOpening[n] = static_cast<char>(module.GetPrmByte(n));
+    FModifiedAtOpening = FSlave->Database().IsModified();
     const TGSDModule& identifier = module.Identifier();
     const int in = module.InputLength();
     const int out = module.OutputLength();
@@ -739,6 +754,9 @@ bool TTheProfiModuleProperties_Form::ApplyOK()
         ApplyCancel();
         return false;
     }
+    // The module's areas are marked where OK put them.
+    FAreasUnmarked = false;
+    FBytesAtOpening.clear();
     return true;
 }
 
@@ -746,8 +764,28 @@ void TTheProfiModuleProperties_Form::ApplyCancel()
 {
     FValueEditor->hide();
     FHexEditor->hide();
-    if (FModule != nullptr && FModule->UniversalIdentifier() != nullptr)
-        FModule->MarkUsage(true, true, true);
+    if (FModule != nullptr) {
+        if (FAreasUnmarked)
+            FModule->MarkUsage(true, true, true);
+        FAreasUnmarked = false;
+        for (int n = 0; n < FBytesAtOpening.size(); ++n)
+            FModule->SetPrmByte(n, static_cast<quint8>(FBytesAtOpening[n]));
+        FSlave->Database().SetModified(FModifiedAtOpening);
+    } else if (FSlave != nullptr && FBytesAtOpening.size() == ProfibusSlave::RecordSize) {
+        // The station address is changed by OK alone, with its module list's
+        // key: it is not put back byte by byte.
+        for (int n = ProfibusSlave::SlaveParaLen; n < ProfibusSlave::RecordSize; ++n)
+            if (FSlave->GetRecordByte(n) != static_cast<quint8>(FBytesAtOpening[n]))
+                FSlave->SetRecordByte(n, static_cast<quint8>(FBytesAtOpening[n]));
+        FSlave->Database().SetModified(FModifiedAtOpening);
+    }
+    FBytesAtOpening.clear();
+}
+
+void TTheProfiModuleProperties_Form::reject()
+{
+    ApplyCancel();
+    TForm_Base::reject();
 }
 
 void TTheProfiModuleProperties_Form::ApplySlave()

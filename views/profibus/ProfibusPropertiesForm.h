@@ -71,9 +71,14 @@ public:
     // What OK and Cancel do before the dialog closes. OK answers false after
     // the message when the change was refused whole (a module whose I/O the
     // bus parameters cannot be calculated for): the dialog closes all the
-    // same, rejected.
+    // same, rejected. Cancel puts back what the dialog stored while open
+    // (parameter bytes, the groups) and marks a Universal Module's areas
+    // again.
     bool ApplyOK();
     void ApplyCancel();
+    // Every way of closing without OK (Cancel, Escape, the close box) runs
+    // ApplyCancel.
+    void reject() override;
 
     QTabWidget* Pages() const { return FPages; }
     QListWidget* NodeAddressList() const { return FNodeAddress; }
@@ -186,4 +191,11 @@ private:
     std::array<int, 2> FLength{};
     std::array<int, 2> FUnit{};
     std::array<int, 2> FStartAtOpening{};
+    // A Universal Module's areas are unmarked while its dialog is open.
+    bool FAreasUnmarked = false;
+    // What the dialog may store before OK, as it was at the opening: the
+    // slave's record bytes, or the module's parameter bytes; and whether
+    // the database was modified.
+    QByteArray FBytesAtOpening;
+    bool FModifiedAtOpening = false;
 };

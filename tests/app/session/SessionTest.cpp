@@ -14,6 +14,7 @@
 #include "app/dialogs/NewProjectForm.h"
 #include "app/dialogs/UnitTypeForm.h"
 #include "app/legacy/AddressPickerForm.h"
+#include "app/legacy/LegacyIODialogs.h"
 #include "app/legacy/MappingConfigForm.h"
 #include "app/legacy/MappingDialogControls.h"
 #include "app/mainwindow/MainForm.h"
@@ -28,6 +29,7 @@
 #include "comms/N8TestSupport.h"
 #include "devices/r720/Unit720RMR.h"
 #include "devices/r720/Unit720RMT.h"
+#include "foundation/core/Globals.h"
 #include "foundation/core/Rescale.h"
 #include "foundation/services/Seam.h"
 #include "foundation/settings/ComPorts.h"
@@ -68,6 +70,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -1771,6 +1774,229 @@ TEST_F(Session, AFailedEditOfALegacyMappingKeepsItAndTheProgramGoesOn)
         ExitDecliningBackup();
     });
     EXPECT_EQ(code, 0);
+}
+
+// The bytes of a project file with its date stamps (the stored date-time
+// texts of Project.ini and Config.Dat, the update date of a table's header)
+// taken out: what two sessions of the same edits write alike.
+QByteArray WithoutDateStamps(const QString& name, QByteArray bytes)
+{
+    if (name.endsWith(QStringLiteral(".DBF"), Qt::CaseInsensitive)) {
+        if (bytes.size() > 4)
+            bytes.replace(1, 3, QByteArray(3, '\0'));
+        return bytes;
+    }
+    const bool utf16 = bytes.startsWith("\xFF\xFE");
+    QString text =
+        utf16 ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2)
+              : QString::fromLatin1(bytes);
+    static const QRegularExpression stamp(QStringLiteral("\\d{1,2}/\\d{2}/\\d{4}( \\d{1,2}:\\d{2}:\\d{2} [AP]M)?"));
+    text.replace(stamp, QStringLiteral("<date>"));
+    return utf16 ? text.toUtf8() : text.toLatin1();
+}
+
+// Every file of the folder, its date stamps taken out.
+std::map<QString, QByteArray> FilesWithoutDateStamps(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QDir(folder).relativeFilePath(path);
+        files[name] = WithoutDateStamps(name, ReadFileBytes(path));
+    }
+    return files;
+}
+
+// The same edits in a session of a user whose numbers are written with a
+// decimal comma (de_DE) and in one of the C locale: a 240-2 and an N8 added,
+// the 240-2's debounce times, a sensitivity and a set point edited (a comma
+// refused as any text that is no number), the unit written into a simulated
+// unit and read back into a new one. Each session shows the same texts, with
+// the point, and leaves the same files.
+TEST_F(Session, NumbersAreShownReadAndStoredAlikeWhateverTheUsersLocale)
+{
+    const auto road = [this](TTheMainForm& window, const QString& location, QStringList& shown) {
+        const auto keep = [&shown](const QString& what, const QStringList& texts) {
+            shown.append(what + QStringLiteral(": ") + texts.join(QStringLiteral(" | ")));
+        };
+        const auto list = [this](const char* name) {
+            return static_cast<QAbstractItemView*>(Control<QAbstractItemView>(QString::fromLatin1(name))());
+        };
+        NewProject(location, QStringLiteral("Numbers"));
+        User.WaitIdle(QStringLiteral("project made"));
+        // The same system address in both sessions (a new project draws one).
+        User.Check(QStringLiteral("system address 4321"),
+                   [&window] { window.Session->Project()->SetSystemAddress(4321); });
+        for (const QString& type : {QStringLiteral("240-2"), QStringLiteral("N8")}) {
+            User.Trigger(window.UnitOptions_NewUnit);
+            ChooseUnitType(User, type);
+            User.Answer(QStringLiteral("manually select the address"), QStringLiteral("No"));
+            User.WaitIdle(QStringLiteral("the ") + type + QStringLiteral(" added, no message"));
+        }
+        User.Check(QStringLiteral("two units"), [&window] {
+            ASSERT_NE(window.Session->Units(), nullptr);
+            EXPECT_EQ(window.Session->Units()->GetCount(), 2);
+        });
+        const QStringList unit = {QStringLiteral("Numbers"), QStringLiteral("Units"), QStringLiteral("240-2#1")};
+
+        // Debounce: a comma is no number here; the point is.
+        SelectNode(unit + QStringList{QStringLiteral("Debounce")});
+        User.WaitIdle(QStringLiteral("the debounce page"));
+        User.Check(QStringLiteral("the debounce times shown"), [this, keep] {
+            keep(QStringLiteral("debounce"),
+                 {Control<QLineEdit>(QStringLiteral("DebounceDigital_Edit"))()->property("text").toString(),
+                  Control<QLineEdit>(QStringLiteral("DebounceAnalogue_Edit"))()->property("text").toString()});
+        });
+        TypeInto(QStringLiteral("DebounceDigital_Edit"), QStringLiteral("1,5"), false);
+        User.Click(QStringLiteral("digital debounce OK"), Control(QStringLiteral("DinDebOK_SpeedButton")));
+        User.Answer(QStringLiteral("Invalid Floating Point Number Entry."), QStringLiteral("OK"));
+        TypeInto(QStringLiteral("DebounceDigital_Edit"), QStringLiteral("1.5"), false);
+        User.Click(QStringLiteral("digital debounce OK"), Control(QStringLiteral("DinDebOK_SpeedButton")));
+        User.Answer(QStringLiteral("The digital debounce has been rescaled/adjusted"), QStringLiteral("OK"));
+        User.WaitIdle(QStringLiteral("the digital debounce stored"));
+        TypeInto(QStringLiteral("DebounceAnalogue_Edit"), QStringLiteral("2.5"), false);
+        User.Click(QStringLiteral("analogue debounce OK"), Control(QStringLiteral("DebAinOK_SpeedButton")));
+        User.Answer(QStringLiteral("The analogue debounce has been rescaled/adjusted"), QStringLiteral("OK"));
+        User.WaitIdle(QStringLiteral("the analogue debounce stored"));
+        User.Check(QStringLiteral("the debounce times shown as stored"), [this, keep, &window] {
+            const QString digital =
+                Control<QLineEdit>(QStringLiteral("DebounceDigital_Edit"))()->property("text").toString();
+            const QString analogue =
+                Control<QLineEdit>(QStringLiteral("DebounceAnalogue_Edit"))()->property("text").toString();
+            keep(QStringLiteral("debounce stored"), {digital, analogue});
+            TUnit* first = window.Session->Units()->Units().value(0);
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(first->GetDinDebounce(), digital);
+            EXPECT_EQ(first->GetAinDebounce(), analogue);
+        });
+
+        // A sensitivity of each kind.
+        SelectNode(unit + QStringList{QStringLiteral("Sensitivities")});
+        User.WaitIdle(QStringLiteral("the sensitivities page"));
+        for (const QString& row : {QStringLiteral("Analogue Input 1"), QStringLiteral("Pulse Input 1 Rate")}) {
+            User.Then(
+                QStringLiteral("click the sensitivity of ") + row,
+                [list, row] { return list("Sens_ListView") && RowOfText(*list("Sens_ListView"), row).isValid(); },
+                [list, row] { ClickIndex(*list("Sens_ListView"), RowOfText(*list("Sens_ListView"), row)); });
+            User.Click(QStringLiteral("Edit sensitivity"), Control(QStringLiteral("EditSens_BitBtn")));
+            User.InDialog(QStringLiteral("sensitivity 5.5, OK"), IsA<TTheSensConfig_Form>, [keep](QWidget& widget) {
+                auto& form = static_cast<TTheSensConfig_Form&>(widget);
+                keep(QStringLiteral("sensitivity dialog"),
+                     {form.Sensitivity_Edit->text(), form.MaxValue_Label->text(), form.MinValue_Label->text()});
+                form.Sensitivity_Edit->clear();
+                QTest::keyClicks(form.Sensitivity_Edit, QStringLiteral("5.5"));
+                TSessionUser::Press(form.OK_BitBtn);
+            });
+            User.WaitIdle(QStringLiteral("the sensitivity stored"));
+        }
+        User.Check(QStringLiteral("the sensitivities listed"),
+                   [keep, list] { keep(QStringLiteral("sensitivities"), AllColumnTexts(*list("Sens_ListView"))); });
+
+        // A set point: accepted as the dialog fills it in, then with a decimal.
+        SelectNode(unit + QStringList{QStringLiteral("Setpoints")});
+        User.WaitIdle(QStringLiteral("the set points page"));
+        for (const QString& high : {QString(), QStringLiteral("75.5")}) {
+            User.Then(
+                QStringLiteral("click the first set point"),
+                [list] { return list("Setpoints_ListView") && list("Setpoints_ListView")->model()->rowCount() > 0; },
+                [list] {
+                    QAbstractItemView* view = list("Setpoints_ListView");
+                    ClickIndex(*view, view->model()->index(0, 0));
+                });
+            User.Click(QStringLiteral("Edit Setpoint"), Control(QStringLiteral("EditSetpoint_BitBtn")));
+            User.InDialog(QStringLiteral("set point ") + high + QStringLiteral(", OK"), IsA<TTheSetPointConfig_Form>,
+                          [keep, high](QWidget& widget) {
+                              auto& form = static_cast<TTheSetPointConfig_Form&>(widget);
+                              keep(QStringLiteral("set point dialog"),
+                                   {form.High_Edit->text(), form.Low_Edit->text(), form.MaxValue_Label->text(),
+                                    form.MinValue_Label->text()});
+                              if (!high.isEmpty()) {
+                                  form.High_Edit->clear();
+                                  QTest::keyClicks(form.High_Edit, high);
+                              }
+                              TSessionUser::Press(form.OK_BitBtn);
+                          });
+            User.WaitIdle(QStringLiteral("the set point stored, no message"));
+        }
+        User.Check(QStringLiteral("the set points listed"),
+                   [keep, list] { keep(QStringLiteral("set points"), AllColumnTexts(*list("Setpoints_ListView"))); });
+
+        // Through the driver library into the unit and back into a new unit.
+        User.WaitIdle(QStringLiteral("idle before the port"));
+        User.Then(
+            QStringLiteral("Serial Port Setup > COM64"), [] { return true; },
+            [&window] { ChooseSimulatedPort(window); });
+        SelectNode(unit);
+        User.Click(QStringLiteral("Program Unit"), Control(QStringLiteral("ProgramUnit_BitBtn")));
+        User.Answer(QStringLiteral("Write Configuration To Unit?"), QStringLiteral("Yes"));
+        User.Answer(QStringLiteral("addresses are not the same as those in the database"), QStringLiteral("OK"));
+        User.Answer(QStringLiteral("Programming Complete"), QStringLiteral("OK"));
+        User.WaitIdle(QStringLiteral("programmed"));
+        User.Trigger(window.UnitOptions_LoadNew);
+        ChooseUnitType(User, QStringLiteral("240-2"));
+        User.Answer(QStringLiteral("manually select the address"), QStringLiteral("No"));
+        User.Answer(QStringLiteral("Continue load anyway?"), QStringLiteral("Yes"));
+        User.Answer(QStringLiteral("Loading Complete."), QStringLiteral("OK"));
+        User.WaitIdle(QStringLiteral("loaded into a new unit"));
+        SelectLastUnitOfType(QStringLiteral("240-2"));
+        User.WaitIdle(QStringLiteral("the loaded unit's page"));
+        User.Check(QStringLiteral("the values read back"), [keep, &window] {
+            const QList<TUnit*> units = window.Session->Units()->Units();
+            ASSERT_EQ(units.size(), 3);
+            TUnit* loaded = units.last();
+            keep(QStringLiteral("read back"), {loaded->GetDinDebounce(), loaded->GetAinDebounce()});
+            EXPECT_EQ(loaded->GetDinDebounce(), units.first()->GetDinDebounce());
+            EXPECT_EQ(loaded->GetAinDebounce(), units.first()->GetAinDebounce());
+        });
+        ExitDecliningBackup();
+    };
+
+    // One session of the road in a project folder of its own, with the same
+    // identifiers in both.
+    const auto session = [&](const QString& name, QStringList& shown) {
+        tarvix::peers::TLegacyUnitSimulator line;
+        line.ActAs240Unit("240 02");
+        RegisterComPort(SimulatedPort, QString::fromStdString(line.SlavePath()));
+        quint32 next = 0;
+        const TScopedInstall<TUniqueIDSource> ids(UniqueIDSourceSeam(),
+                                                  {[] { return QDateTime(QDate(2025, 3, 4), QTime(10, 20, 30, 400)); },
+                                                   [&next] { return next++ % 1000000; }});
+        const QString location = Scratch.filePath(name);
+        EXPECT_TRUE(QDir().mkpath(location));
+        const int code = Run([&](TTheMainForm& window) { road(window, location, shown); });
+        UnregisterComPort(SimulatedPort);
+        EXPECT_EQ(code, 0);
+        return FilesWithoutDateStamps(location + QStringLiteral("/Numbers"));
+    };
+
+    QStringList shownInC;
+    const std::map<QString, QByteArray> filesInC = session(QStringLiteral("c"), shownInC);
+    ASSERT_FALSE(HasFailure());
+    QStringList shownInGerman;
+    std::map<QString, QByteArray> filesInGerman;
+    {
+        TScopedLocale german("de_DE.UTF-8");
+        if (!german.Active())
+            GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed";
+        filesInGerman = session(QStringLiteral("de"), shownInGerman);
+    }
+    EXPECT_EQ(shownInGerman, shownInC);
+    EXPECT_FALSE(shownInC.join(u'\n').contains(QRegularExpression(QStringLiteral("\\d,\\d"))))
+        << shownInC.join(u'\n').toStdString();
+    EXPECT_GT(filesInC.size(), 10u);
+    for (const auto& [name, bytes] : filesInC) {
+        const auto german = filesInGerman.find(name);
+        ASSERT_NE(german, filesInGerman.end()) << name.toStdString();
+        const QByteArray& other = german->second;
+        qsizetype at = 0;
+        while (at < bytes.size() && at < other.size() && bytes[at] == other[at])
+            ++at;
+        EXPECT_TRUE(other == bytes) << name.toStdString() << " differs from byte " << at << ": C \""
+                                    << bytes.mid(at, 40).toStdString() << "\", de_DE \""
+                                    << other.mid(at, 40).toStdString() << '"';
+    }
+    EXPECT_EQ(filesInGerman.size(), filesInC.size());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "views/n8/blocks/SensitivityBlockViews.h"
 
 #include "foundation/core/Exceptions.h"
+#include "foundation/objects/ObjectChange.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
 #include "foundation/text/FixedFormats.h"
@@ -332,8 +333,12 @@ void TForm_ViewSensitivityBlock::OKClick()
     if (!CheckRegister())
         return;
     const double sensitivity = ParseSensitivity();
+    // A block the file cannot take keeps what the file holds.
     if (FBlock)
-        FBlock->Assign(this, Selector->GetAddress(), SpinEdit_Count->value(), sensitivity);
+        TObjectChange::Run({FBlock}, [&] {
+            FBlock->Assign(this, Selector->GetAddress(), SpinEdit_Count->value(), sensitivity);
+            return true;
+        });
     else if (FBlocks)
         FBlocks->AddBlockWithNode(this, Selector->GetAddress(), SpinEdit_Count->value(), sensitivity);
     done(mrOk);

@@ -1,5 +1,6 @@
 #include "views/n8/blocks/UpdateFailureViews.h"
 
+#include "foundation/objects/ObjectChange.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
 #include "foundation/text/FixedFormats.h"
@@ -491,8 +492,12 @@ void TForm_ViewUpdateFailure::OKClick()
     const int timeOut = SpinEdit_TimeOut->value();
     const bool invalidate = CheckBox_InvalidateOnFail->isChecked();
     const bool initialise = CheckBox_InitialiseAtStartUp->isChecked();
+    // A block the file cannot take keeps what the file holds.
     if (FFailure)
-        FFailure->AssignFromView(this, address, count, timeOut, FailValue, StartValue, invalidate, initialise);
+        TObjectChange::Run({FFailure}, [&] {
+            FFailure->AssignFromView(this, address, count, timeOut, FailValue, StartValue, invalidate, initialise);
+            return true;
+        });
     else if (FFailures)
         FFailures->AddFailure(this, address, count, timeOut, FailValue, StartValue, invalidate, initialise);
     done(mrOk);

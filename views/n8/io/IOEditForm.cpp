@@ -1,6 +1,7 @@
 #include "views/n8/io/IOEditForm.h"
 
 #include "foundation/core/Exceptions.h"
+#include "foundation/objects/ObjectChange.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/FixedFormats.h"
 #include "n8model/core/Scaling.h"
@@ -561,6 +562,13 @@ bool TForm_ViewIOEdit::ApplyInput()
 {
     if (!ValidateInput(true))
         return false;
+    // Whole or not at all: a part refused, or a project file that cannot
+    // be written, leaves the point (and its row) as the file holds it.
+    return TObjectChange::Run({FIO}, [this] { return ApplyValues(); });
+}
+
+bool TForm_ViewIOEdit::ApplyValues()
+{
     if (Panel_Name->isVisibleTo(this) && FIO)
         FIO->SetUserName(Edit_Name->text().trimmed());
     if (FPot && FUpdateTime >= 0)

@@ -150,7 +150,8 @@ public:
     // first failure ends it.
     bool ValidateInput(bool showErrors) override;
     // Validates with errors shown, then writes every shown value and saves
-    // the point; answers whether all went in.
+    // the point; answers whether all went in. When not (also when the save
+    // fails), the point keeps the values it had.
     bool ApplyInput() override;
     // Apply: closes with OK when ApplyInput succeeds.
     void Button_ApplyClick();
@@ -162,6 +163,8 @@ protected:
 private:
     void Build();
     void ResolvePoint();
+    // The validated values into the point, then its save.
+    bool ApplyValues();
     QWidget* AddRow(const char* name, const QString& caption, QWidget* editor, QLabel** unit);
 
     TIO* FIO = nullptr;

@@ -2,6 +2,7 @@
 
 #include "foundation/core/Rescale.h"
 #include "foundation/services/Prompt.h"
+#include "foundation/widgets/ControlUtilities.h"
 #include "n8model/io/RBXDescriptions.h"
 #include "views/n8/io/IOPages.h"
 #include "views/tables/ColumnFitter.h"
@@ -198,7 +199,9 @@ void TForm_ViewRBXDecriptionEdit::Build()
     Label_Message = new QLabel(this);
     Label_Message->setObjectName(QStringLiteral("Label_Message"));
     Label_Message->setStyleSheet(QStringLiteral("color: red"));
-    Label_Message->setMinimumHeight(Label_Message->fontMetrics().height());
+    // A line of room for a message, as tall as one drawn in its font, so
+    // that the dialog keeps its size when a message comes and goes.
+    Label_Message->setMinimumHeight(TextLineHeight(Label_Message->fontMetrics()));
     layout->addWidget(Label_Message);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -1,12 +1,14 @@
 #include "views/n8/mappings/MappingForm.h"
 
 #include "foundation/core/Exceptions.h"
+#include "foundation/objects/ObjectChange.h"
 #include "foundation/services/Prompt.h"
 #include "legacy/io/IOCommon.h"
 #include "n8model/mappings/BlockMappings.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/PollMappings.h"
 #include "n8model/mappings/V1Mappings.h"
+#include "n8model/network/Networks.h"
 #include "project/unitlist/UnitsBaseObject.h"
 #include "project/units/UnitObject.h"
 #include "views/dialogs/DestinationRows.h"
@@ -48,6 +50,16 @@ int TypedAddress(const QString& text)
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     return ok && value >= 1 && value <= 127 ? value : -1;
+}
+
+// Whether the combo's text was typed rather than chosen: it is not empty and
+// differs from the text of the item selected (an edited mapping's combo
+// keeps its item selected while an address is typed over it).
+bool DestinationTyped(const QComboBox* combo)
+{
+    const QString text = combo->currentText();
+    const int index = combo->currentIndex();
+    return !text.isEmpty() && (index < 0 || text != combo->itemText(index));
 }
 
 // The destination row of the combo's selection while its text is the
@@ -574,7 +586,7 @@ void TForm_ViewMapping::DestinationChange()
     const int kind = row ? row->GetDestinationKind() : dkNone;
     Frame_IPAddress->SetEditEnabled(kind == dkAddressEntry || kind == dkIPAddressEntry);
     const QString typed = ComboBox_Destination->currentText();
-    if (!row && ComboBox_Destination->currentIndex() <= 0 && !typed.isEmpty()) {
+    if (DestinationTyped(ComboBox_Destination)) {
         const bool ok = TypedAddress(typed) > 0;
         SetLabelColour(Label_Destination, ok ? QColor(Qt::blue) : QColor(Qt::red));
         Label_Destination->setToolTip(ok ? QString() : DestinationHint);
@@ -599,6 +611,8 @@ void TForm_ViewMapping::DestinationChange()
 
     if (row && (kind == dkRadioInterface || kind == dkEthernetInterface))
         Frame_IPAddress->SetAddress(row->GetIPAddress());
+    else if (const TNetwork* device = row && IsMeshKind(SelectedKind()) ? MeshDevice(row->GetUnit()) : nullptr)
+        Frame_IPAddress->SetAddress(device->GetIPAddress());
     else if (FMapping && FMapping->IsMesh() && FMapping->GetDestinationText().isEmpty())
         Frame_IPAddress->SetAddress(FMapping->GetDestinationIP());
 
@@ -628,6 +642,19 @@ void TForm_ViewMapping::UpdateFailRegisterEnabled()
     BitBtn_FailRegister->setEnabled(ack);
     if (!ack)
         FailSelector->SetAddress(0);
+}
+
+TNetwork* TForm_ViewMapping::MeshDevice(const TUnit* unit) const
+{
+    const TIPAddressInformation* networks =
+        unit ? TIPAddressInformation::AsIPAddressInformation(unit->GetNetworkInformation()) : nullptr;
+    if (!networks)
+        return nullptr;
+    // The interface the edited mapping goes through, where the unit has it.
+    if (FMapping && FMapping->IsMesh())
+        if (TNetwork* stored = networks->FindNetwork(FMapping->GetDestinationIPDeviceID()))
+            return stored;
+    return networks->GetNetwork(0);
 }
 
 bool TForm_ViewMapping::RepeaterValid(int index) const
@@ -790,15 +817,19 @@ TMappingEditorValues TForm_ViewMapping::EditorValues() const
     TListViewDestination* row = SelectedRow(ComboBox_Destination);
     if (IsMeshKind(kind)) {
         values.DeviceDestination.IPAddress = Frame_IPAddress->GetAddress();
-        if (!row && ComboBox_Destination->currentIndex() <= 0 && !typed.isEmpty()) {
+        if (DestinationTyped(ComboBox_Destination)) {
             values.DeviceDestination.UnitID.clear();
         } else if (!row) {
             throw EMappings(QStringLiteral("Please select a destination unit"));
         } else {
             values.DeviceDestination.UnitID = row->GetUnitName();
             values.DeviceDestination.DeviceID = row->GetDeviceName();
-            if (row->GetDestinationKind() == dkUnit && row->GetUnit())
-                values.DeviceDestination.IPAddress = row->GetIPAddress();
+            // A unit is reached through the interface the IP frame shows.
+            if (row->GetDestinationKind() == dkUnit)
+                if (const TNetwork* device = MeshDevice(row->GetUnit())) {
+                    values.DeviceDestination.DeviceID = device->GetName();
+                    values.DeviceDestination.IPAddress = device->GetIPAddress();
+                }
         }
     } else if (row) {
         if (!row->GetUnit())
@@ -922,9 +953,15 @@ bool TForm_ViewMapping::ApplyClick()
             // its new values.
             FMapping->AddUsage();
             FUsageReleased = false;
+            // A mapping the file cannot take keeps what the file holds (a
+            // legacy write's move of its destination's incoming mapping is
+            // not undone so).
+            TObjectChange change({FMapping});
             try {
                 AssignToMapping(FMapping, values);
             } catch (...) {
+                if (!TMappingV1Write::AsMappingV1Write(FMapping))
+                    change.Undo();
                 FMapping->RemoveUsage();
                 FUsageReleased = true;
                 throw;

@@ -31,6 +31,7 @@ class TIOAssociationSingle;
 class TFrame_TimeHMS;
 class TMappingList;
 class TMappings2;
+class TNetwork;
 class TUnit;
 
 class TForm_ViewMapping : public TForm_View
@@ -144,6 +145,10 @@ private:
     void LoadDestination();
     void UpdateFailRegisterEnabled();
     bool RepeaterValid(int index) const;
+    // The interface through which a mesh mapping reaches the unit: the one
+    // the edited mapping names, where the unit has it, else the unit's
+    // first; nil for a unit without IP interfaces.
+    TNetwork* MeshDevice(const TUnit* unit) const;
     bool SelectRegister(TComboBox_IOSelector* selector, bool inputsFirst);
     bool GridVisible() const;
     bool RegisterCountAllowed() const;

@@ -21,10 +21,8 @@ QString TwoDigits(qint64 value)
 QString DottedAddress(quint32 address)
 {
     return QStringLiteral("%1.%2.%3.%4")
-        .arg(address >> 24)
-        .arg((address >> 16) & 0xFF)
-        .arg((address >> 8) & 0xFF)
-        .arg(address & 0xFF);
+        .arg(QString::number(address >> 24), QString::number((address >> 16) & 0xFF),
+             QString::number((address >> 8) & 0xFF), QString::number(address & 0xFF));
 }
 
 // The position of the mapping in its list, from 1.

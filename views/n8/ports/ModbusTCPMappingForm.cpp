@@ -1,6 +1,7 @@
 #include "views/n8/ports/ModbusTCPMappingForm.h"
 
 #include "foundation/core/Exceptions.h"
+#include "foundation/objects/ObjectChange.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/ModbusFunctions.h"
 #include "legacy/io/IOCommon.h"
@@ -475,8 +476,7 @@ void TForm_ViewModbusTCPMapping::BitBtn_OKClick()
     const int count = SpinEdit_IOCount->value();
     if (count < SpinEdit_IOCount->minimum() || count > SpinEdit_IOCount->maximum()) {
         ShowError(QStringLiteral("IO Count must be within the range %1 to %2")
-                      .arg(SpinEdit_IOCount->minimum())
-                      .arg(SpinEdit_IOCount->maximum()));
+                      .arg(QString::number(SpinEdit_IOCount->minimum()), QString::number(SpinEdit_IOCount->maximum())));
         return;
     }
     if (count + SpinEdit_SlaveRegister->value() - 1 > SpinEdit_SlaveRegister->maximum()) {
@@ -502,10 +502,14 @@ bool TForm_ViewModbusTCPMapping::ApplyValues(const TModbusMappingValues& values)
 {
     auto* self = static_cast<IObjectObserver*>(this);
     try {
+        // A mapping the file cannot take keeps what the file holds.
         if (FMapping)
-            FMapping->SetFromForm(self, values.LocalRegister, values.CommFailRegister, values.ResponseTimeout,
-                                  values.ServerPort, values.ServerAddress, values.DeviceID, values.RemoteRegister,
-                                  values.Space, values.Read, values.Count);
+            TObjectChange::Run({FMapping}, [&] {
+                FMapping->SetFromForm(self, values.LocalRegister, values.CommFailRegister, values.ResponseTimeout,
+                                      values.ServerPort, values.ServerAddress, values.DeviceID, values.RemoteRegister,
+                                      values.Space, values.Read, values.Count);
+                return true;
+            });
         else if (FList)
             FCreated = FList->AddMapping(self, values.LocalRegister, values.CommFailRegister, values.ResponseTimeout,
                                          values.ServerPort, values.ServerAddress, values.DeviceID,
