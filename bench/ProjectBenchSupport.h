@@ -146,7 +146,6 @@ public:
     }
     void MarkOutputsInUse() override {}
     QString FindUnknownRouteUnit() const override { return QString(); }
-    void RenameGatewayConfigFiles(quint16) override {}
     void ChangeGatewayConfig(int) override {}
     // Each Mapping row of the unit keeps its route (read by the list, or
     // as the project load read it; its texts taken, and room for a few

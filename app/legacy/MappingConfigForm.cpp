@@ -667,14 +667,12 @@ void TMappingConfig_Form::DisplayPreviousSFPath()
 QStringList TMappingConfig_Form::ReadEnabledPath() const
 {
     QStringList path;
-    const TUnits* units = MappingDialogUnits();
     for (const TRepeaterComboBox* box : SandF_ComboBox) {
         if (!box->isEnabled() || box->isHidden())
             continue;
         const int index = box->ChosenIndex();
         if (index > 0) {
-            const TUnitBase* unit = units ? units->FindByName(box->itemText(index)) : nullptr;
-            if (unit)
+            if (const TUnitBase* unit = box->ChosenUnit())
                 path.append(unit->GetUnitID());
         } else if (index < 0) {
             int number = 0;

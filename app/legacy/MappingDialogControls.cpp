@@ -84,7 +84,27 @@ void TRepeaterComboBox::AddItem(const QString& text, TUnitBase* unit)
 
 int TRepeaterComboBox::ChosenIndex() const
 {
-    return currentText().isEmpty() && currentIndex() < 0 ? -1 : findText(currentText(), Qt::MatchExactly);
+    if (currentText().isEmpty() && currentIndex() < 0)
+        return -1;
+    // The entry chosen in the list is the one the box stands on (two units
+    // may bear one name); typed text chooses the entry it spells.
+    if (currentIndex() >= 0 && itemText(currentIndex()) == currentText())
+        return currentIndex();
+    return findText(currentText(), Qt::MatchExactly);
+}
+
+TUnitBase* TRepeaterComboBox::ChosenUnit() const
+{
+    const int index = ChosenIndex();
+    return index > 0 ? static_cast<TUnitBase*>(itemData(index).value<void*>()) : nullptr;
+}
+
+int TRepeaterComboBox::IndexOfUnit(const TUnitBase* unit) const
+{
+    for (int index = 1; unit && index < count(); ++index)
+        if (itemData(index).value<void*>() == unit)
+            return index;
+    return -1;
 }
 
 void TRepeaterComboBox::ShowText(const QString& text)
@@ -99,7 +119,14 @@ void TRepeaterComboBox::ShowReference(const QString& reference)
     const TUnits* units = MappingDialogUnits();
     if (units && IsIDRef(reference) && !IsNoneRef(reference)) {
         if (const TUnit* unit = units->FindByID(reference)) {
-            ShowText(unit->GetUnitName());
+            // The unit's own entry, not the first of its name.
+            const int index = IndexOfUnit(unit);
+            if (index < 0) {
+                ShowText(unit->GetUnitName());
+                return;
+            }
+            setCurrentIndex(index);
+            setEditText(itemText(index));
             return;
         }
     }
@@ -123,12 +150,8 @@ QString TRepeaterComboBox::ReadReference() const
             return QLatin1Char('#') + QString::number(number);
         return QStringLiteral("-1");
     }
-    const auto* unit = static_cast<TUnitBase*>(itemData(index).value<void*>());
-    if (unit)
-        return unit->GetUnitID();
-    const TUnits* units = MappingDialogUnits();
-    const TUnitBase* named = units ? units->FindByName(itemText(index)) : nullptr;
-    return named ? named->GetUnitID() : QStringLiteral("-1");
+    const TUnitBase* unit = ChosenUnit();
+    return unit ? unit->GetUnitID() : QStringLiteral("-1");
 }
 
 // ---- TLegacyRowsList ----------------------------------------------------------------------------------------

@@ -43,13 +43,20 @@ public:
     explicit TRepeaterComboBox(QWidget* parent = nullptr);
     void Clear() override { clear(); }
     void AddItem(const QString& text, TUnitBase* unit) override;
-    // The item whose text the box shows; -1 for typed text.
+    // The item whose text the box shows (the one chosen in the list); -1
+    // for typed text.
     int ChosenIndex() const;
+    // The unit of the chosen item; nil for "None", typed text or an item
+    // without a unit.
+    TUnitBase* ChosenUnit() const;
+    // The item of the unit; -1 when none.
+    int IndexOfUnit(const TUnitBase* unit) const;
     // A unit reference selects the unit's name; any other reference shows
     // its address text with no entry chosen, "None" when that is "-1".
     void ShowReference(const QString& reference);
     // "None": "-1"; typed text: "#" + the number when it is one other than
-    // -1, else "-1"; a unit name: that unit's ID.
+    // -1, else "-1"; a unit's item: that unit's ID (the unit the item
+    // stands for, never another of the same name).
     QString ReadReference() const;
     // Shows the text with no entry chosen ("None" chooses the first).
     void ShowText(const QString& text);

@@ -20,6 +20,7 @@
 #include "legacy/io/InputOutputs.h"
 #include "legacy/mappings/UnitRetype.h"
 #include "n8model/mappings/Mappings2.h"
+#include "n8model/mappings/V1Mappings.h"
 #include "n8model/units/UnitN8Class.h"
 #include "project/folder/ProjectObject.h"
 #include "project/folder/ProjectTables.h"
@@ -574,15 +575,24 @@ void TUnitController::CopyTo_MenuItemClick()
         return;
     }
     // The new unit takes the old unit's base address once the old unit has
-    // gone: whatever would refuse that address is asked now, with the old
-    // unit left out.
-    const int baseAddress = old->GetLowestAddress();
+    // gone: whatever would refuse that address (for the whole block the new
+    // type needs) is asked now, with the old unit left out. An address the
+    // user picked for the new unit is where it ends: it takes the old
+    // unit's place first, so that what names the old unit's address follows
+    // as it follows an address change, then moves there; when the old
+    // address cannot take the new type, the new unit stays where it was
+    // picked.
+    const int picked = unit->WasAddressPickedByHand() ? unit->GetLowestAddress() : -1;
+    int baseAddress = old->GetLowestAddress();
     IUnitAddresses* addresses = unit->GetAddresses();
     QString refusal;
     if (addresses && baseAddress != unit->GetLowestAddress() &&
         !units->CheckUnitAddressReplacing(unit, old, addresses->Count(), QString::number(baseAddress), refusal)) {
-        refuse(refusal);
-        return;
+        if (picked < 0) {
+            refuse(refusal);
+            return;
+        }
+        baseAddress = picked;
     }
     // The mappings that name the old unit by an I/O point the new type
     // lacks cannot be kept: they are named first, and No leaves the project
@@ -655,10 +665,24 @@ void TUnitController::CopyTo_MenuItemClick()
     ReplaceUnitReferences(oldID, unit->GetUnitID());
     CountRetypedUnitOutputs(*units, *unit);
     // The other N8 units' block mappings kept mark the registers they write
-    // into at the new unit, as they did at the old one.
+    // into at the new unit, as they did at the old one; their pages show
+    // their incoming mappings again as they now link (the new unit their
+    // sender).
     for (TUnit* other : units->Units())
-        if (TMappings2* mappings = other != unit ? MappingsOfN8(other) : nullptr)
+        if (TMappings2* mappings = other != unit ? MappingsOfN8(other) : nullptr) {
             mappings->MarkRegistersUsedAt(*unit);
+            if (TMappingsV1Incoming* incoming = mappings->GetLegacyIncoming())
+                incoming->NotifyObservers(incoming, omRefresh, nullptr);
+        }
+    if (picked > 0 && unit->GetLowestAddress() != picked) {
+        try {
+            unit->SetAddress(picked, unit->HasSecondaryAddress());
+            unit->SaveUnitRow();
+        } catch (const Exception& error) {
+            ShowError(error.Message());
+        }
+        units->ResolveAllMappingRefs();
+    }
     // The new unit's pages were made when it was selected under the name and
     // address it was made with: they show the ones it took over.
     unit->NotifyObservers(unit, omValueChanged, nullptr);

@@ -14,6 +14,7 @@
 #include "project/folder/DatabaseModuleObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
+#include "views/frames/FormBubbleHint.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -208,6 +209,7 @@ TUnitPage::TUnitPage(TPageHost& host, QWidget* parent)
     SetContent(centred);
 
     connect(UnitName_Edit, &QLineEdit::textChanged, this, [this] { UnitName_EditChange(); });
+    connect(UnitName_Edit, &QLineEdit::editingFinished, this, [this] { UnitName_EditExit(); });
     connect(ChangeAddr_BitBtn, &QPushButton::clicked, this, [this] { ChangeAddr_BitBtnClick(); });
     connect(ChangeProtocol_Button, &QPushButton::clicked, this, [this] { ChangeProtocol_ButtonClick(); });
     connect(KAVROSerial_CheckBox, &QCheckBox::clicked, this, [this] { KAVROSerial_CheckBoxClick(); });
@@ -382,12 +384,39 @@ void TUnitPage::UnitName_EditChange()
         ShowError(fault);
         return;
     }
-    unit->SetUnitName(UnitName_Edit->text());
+    // A name tells the units apart in every list: an empty one or one that
+    // another unit bears is refused, and the unit keeps its name.
+    const QString name = UnitName_Edit->text().trimmed();
+    const IUnitList* units = unit->GetUnitList();
+    const TUnitBase* holder = units ? units->FindByName(name) : nullptr;
+    if (name.isEmpty() || (holder && holder != unit)) {
+        const EUnit_Name refusal(name.isEmpty() ? EUnit_Name::TooShort : EUnit_Name::Duplicate);
+        if (TForm_BubbleHint* balloon = BubbleHint()) {
+            balloon->SetHintText(refusal.Message(), 200, 60);
+            balloon->PlaceAt(UnitName_Edit, false);
+            balloon->ShowHint();
+        }
+        return;
+    }
+    if (name == unit->GetUnitName())
+        return;
+    unit->SetUnitName(name);
     Unit_Label->setText(unit->GetUnitName());
     // The node moves to its place in the tree's sort; it stays selected and
     // this page stays, edit and all.
     Window().ShowUnitName(unit);
     Window().MarkProjectChanged();
+}
+
+void TUnitPage::UnitName_EditExit()
+{
+    // Leaving the edit, it shows the name the unit kept.
+    TUnit* unit = Unit();
+    if (FFilling || !unit || UnitName_Edit->text() == unit->GetUnitName())
+        return;
+    FFilling = true;
+    const auto quiet = qScopeGuard([this] { FFilling = false; });
+    UnitName_Edit->setText(unit->GetUnitName());
 }
 
 void TUnitPage::ChangeAddr_BitBtnClick()

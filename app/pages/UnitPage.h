@@ -46,6 +46,7 @@ public:
 
     // ---- Handlers ----
     void UnitName_EditChange();
+    void UnitName_EditExit();
     void ChangeAddr_BitBtnClick();
     void ChangeProtocol_ButtonClick();
     void KAVROSerial_CheckBoxClick();

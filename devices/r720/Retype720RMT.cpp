@@ -116,7 +116,7 @@ void SettleRetypedBlockMappings(const TUnits& units, TUnit& retyped)
     if (TBlockMaps720RMT* image = ImageOf(&retyped)) {
         // The record goes from the key the new unit was made with to the
         // one it now has.
-        image->SetUnitAddressWord(retyped.GetAddressWord());
+        retyped.MoveAddressKeyedRecords();
         image->SetModified(true);
         try {
             image->SaveToFile();

@@ -189,11 +189,11 @@ TSetPointBatteryLowRMT* TUnit720RMT::GetBatterySetPoint() const
 
 // ---- Overrides -----------------------------------------------------------------------------------------------
 
-void TUnit720RMT::SetAddress(int address, bool assignSecondary)
+void TUnit720RMT::CollectAddressKeyedImages(QList<TUserConfig*>& images) const
 {
-    TUnit720RM::SetAddress(address, assignSecondary);
+    TUnit720RM::CollectAddressKeyedImages(images);
     if (FBlockMaps)
-        FBlockMaps->SetUnitAddressWord(GetAddressWord());
+        images.append(FBlockMaps.get());
 }
 
 void TUnit720RMT::LoadUserConfigs()

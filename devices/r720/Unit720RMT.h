@@ -77,7 +77,6 @@ public:
     void Create(const TUnitCreateParams& params) override;
 
     // ---- Overrides -----------------------------------------------------------------------------------
-    void SetAddress(int address, bool assignSecondary) override;
     std::unique_ptr<ILegacyIOList> CreateInputOutputs(bool newUnit) override;
     bool HasLimitedAddresses() const override { return true; }
     bool ReadFirmwareVersion() override;
@@ -181,6 +180,10 @@ public:
     TSetPointBatteryLowRMT* GetBatterySetPoint() const;
     bool GetFirmwareVersionRead() const { return FFirmwareVersionRead; }
     int GetPostLinEditMode() const { return FPostLinEditMode; }
+
+protected:
+    // The block mappings' record is kept under the unit's address word.
+    void CollectAddressKeyedImages(QList<TUserConfig*>& images) const override;
 
 private:
     bool ProgramUnitStep();

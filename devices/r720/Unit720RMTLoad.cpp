@@ -47,7 +47,7 @@ bool TUnit720RMT::LoadFromUnit(bool newUnit)
     }
     if (newUnit && !result)
         return false;
-    FBlockMaps->SetUnitAddressWord(GetAddressWord());
+    MoveAddressKeyedRecords();
     FBlockMaps->SetModified(true);
     FBlockMaps->SaveToFile();
     ShortBeep();

@@ -208,7 +208,7 @@ public:
     void ResolveAllUnitRefs() override;
     void MarkOutputsInUse() override;
     QString FindUnknownRouteUnit() const override { return {}; }
-    void RenameGatewayConfigFiles(quint16 addressWord) override;
+    void CollectAddressKeyedImages(QList<TUserConfig*>& images) const override;
     void ChangeGatewayConfig(int protocolType) override;
     bool ReferencesAddress(int address) const override;
     bool RemoteTakesChannels(const QString& remoteReference, int channelCount) const override;

@@ -642,12 +642,17 @@ void TMaps240c::AddConfigTreeNodes(QObject*, IProjectTree* tree, TTreeNode* unit
         AddConfigTreeNodes(*imageTree, unitNode);
 }
 
-void TMaps240c::RenameGatewayConfigFiles(quint16 addressWord)
+void TMaps240c::CollectAddressKeyedImages(QList<TUserConfig*>& images) const
 {
-    if (FGatewayConfig)
-        FGatewayConfig->GetImage().SetUnitAddressWord(addressWord);
+    // The configuration (a Profibus master's moves its slave database and
+    // module list with it), the block sensitivities of a 240-G, then the
+    // block mappings.
+    if (FGatewayConfig) {
+        images.append(&FGatewayConfig->GetImage());
+        images.append(FGatewayConfig->GetSensitivityImage());
+    }
     if (FBlockMappings)
-        FBlockMappings->GetImage().SetUnitAddressWord(addressWord);
+        images.append(&FBlockMappings->GetImage());
 }
 
 void TMaps240c::CheckFirmwareFeatures(double firmwareVersion)

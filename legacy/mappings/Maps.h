@@ -197,7 +197,6 @@ public:
     // Mappings to the unit go; the unit leaves the routes of the others.
     void RemoveReferencesToUnit(const TUnit* unit) override;
     void MarkOutputsInUse() override;
-    void RenameGatewayConfigFiles(quint16) override {}
     void ChangeGatewayConfig(int) override {}
     bool ReferencesAddress(int address) const override;
     bool HasMappingWithPath(const QString& destination, const QStringList& path) const override;

@@ -161,24 +161,27 @@ bool RetypedUnitHasIO(const TUnit& old, const TUnit& retyped, const QString& ioR
 QList<TRetypeLoss> LegacyMappingsLostByRetype(const TUnits& units, const TUnit& old, const TUnit& retyped)
 {
     QList<TRetypeLoss> losses;
+    // A mapping that writes to an output the new unit lacks cannot be kept,
+    // whichever unit owns it: the old unit itself among them (a mapping of
+    // its own inputs to its own outputs).
+    const auto writesToLostOutput = [&](const TMap& mapping) {
+        return mapping.GetKind() == TMappingKind::IO && UnitOfRef(units, mapping.GetDestinationUnitRef()) == &old &&
+               !RetypedUnitHasIO(old, retyped, mapping.GetDestinationIOName(), false);
+    };
     if (TMaps* own = MapsOf(&old)) {
         const bool listKept = KeepsMappingList(retyped);
         AddListLosses(
-            units, *own, [&](const TMap& mapping) { return !listKept || !OwnMappingKept(mapping, old, retyped); },
+            units, *own,
+            [&](const TMap& mapping) {
+                return !listKept || !OwnMappingKept(mapping, old, retyped) || writesToLostOutput(mapping);
+            },
             losses);
     }
     for (TUnit* unit : units.Units()) {
         if (unit == &old)
             continue;
         if (TMaps* maps = MapsOf(unit))
-            AddListLosses(
-                units, *maps,
-                [&](const TMap& mapping) {
-                    return mapping.GetKind() == TMappingKind::IO &&
-                           UnitOfRef(units, mapping.GetDestinationUnitRef()) == &old &&
-                           !RetypedUnitHasIO(old, retyped, mapping.GetDestinationIOName(), false);
-                },
-                losses);
+            AddListLosses(units, *maps, writesToLostOutput, losses);
         if (TMaps240c* image = TMaps240c::Of(unit))
             for (TMap240c* mapping : image->AllMappings())
                 if (mapping->IsOutputMapping240c() && mapping->RemoteUnitByAddress() == &old &&

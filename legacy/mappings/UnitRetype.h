@@ -39,8 +39,9 @@ bool RetypedUnitHasIO(const TUnit& old, const TUnit& retyped, const QString& ioR
 // The legacy mappings naming `old` that `retyped` cannot keep, in list
 // order: the old unit's own mappings (all of them when the new unit keeps
 // no legacy mapping list; else those whose input, or for a CommsFail
-// mapping whose own output, the new unit lacks, and the start-up polls when
-// it has no outputs), then the I/O mappings of the other units and the
+// mapping whose own output, the new unit lacks, the start-up polls when it
+// has no outputs, and those that write to an output of the old unit itself
+// that the new unit lacks), then the I/O mappings of the other units and the
 // output mappings of the gateways that write to an output the new unit
 // lacks.
 QList<TRetypeLoss> LegacyMappingsLostByRetype(const TUnits& units, const TUnit& old, const TUnit& retyped);

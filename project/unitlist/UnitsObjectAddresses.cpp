@@ -33,8 +33,34 @@ bool TUnits::CheckUnitAddress(TUnit* unit, TUnit* host, int count, const QString
 bool TUnits::CheckUnitAddressReplacing(TUnit* unit, const TUnit* replaced, int count, const QString& addressText,
                                        QString& message) const
 {
-    return CheckUnitAddressLeavingOut(unit, unit ? unit->GetParentUnit() : nullptr, replaced, count, addressText,
-                                      message);
+    if (!CheckUnitAddressLeavingOut(unit, unit ? unit->GetParentUnit() : nullptr, replaced, count, addressText,
+                                    message))
+        return false;
+    // The whole block is the unit's to take: within the type's range and,
+    // for a type of several addresses, from an even one, as the address
+    // picker gives it; no radio address of it held by another unit with
+    // outputs when this one has outputs too (the address map's error), unless
+    // both keep a secondary address. (Serial units were compared above, by
+    // host.)
+    if (!unit->CheckBaseAddressText(addressText, message))
+        return false;
+    if (unit->HasVirtualAddress())
+        return true;
+    const int base = TextToIntDef(addressText.trimmed(), -1);
+    for (int address = base; address < base + count && !unit->HasNoOutputs(); ++address)
+        for (const TUnit* holder : ListUnitsContainingAddress(address)) {
+            if (holder == unit || holder == replaced || holder->HasVirtualAddress() || holder->HasNoOutputs() ||
+                (unit->HasSecondaryAddress() && holder->HasSecondaryAddress()))
+                continue;
+            const QString used =
+                QString::number(address) + QStringLiteral(" is used by ") + holder->GetUnitName() + QLatin1Char('.');
+            message = count > 1 ? QStringLiteral("This unit type needs the addresses ") + QString::number(base) +
+                                      QStringLiteral(" to ") + QString::number(base + count - 1) +
+                                      QStringLiteral(", but address ") + used
+                                : QStringLiteral("Address ") + used;
+            return false;
+        }
+    return true;
 }
 
 bool TUnits::CheckUnitAddressLeavingOut(TUnit* unit, TUnit* host, const TUnit* leftOut, int count,

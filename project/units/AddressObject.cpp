@@ -124,6 +124,11 @@ void TAddress::SetAddressText(const QString& text)
 
 void TAddress::RenameReferences(const QString& newText, const QString& oldText)
 {
+    RenameAddressReferences(FOwner->GetUnit(), newText, oldText);
+}
+
+void RenameAddressReferences(TUnit& unit, const QString& newText, const QString& oldText)
+{
     const QString oldRef = UnitAddressTextToHashRef(oldText);
     const QString newRef = UnitAddressTextToHashRef(newText);
     bool changed = false;
@@ -131,8 +136,8 @@ void TAddress::RenameReferences(const QString& newText, const QString& oldText)
         changed = mappings->RenameUnitReference(oldRef, newRef) || changed;
     if (TRmts240cDB* remotes = Rmts240cDB())
         changed = remotes->RenameUnitReference(oldRef, newRef) || changed;
-    if (TUnits* units = FOwner->GetUnits())
-        units->ReplaceMappingUnitAll(&FOwner->GetUnit(), oldRef, newRef);
+    if (auto* units = dynamic_cast<TUnits*>(unit.GetUnitList()))
+        units->ReplaceMappingUnitAll(&unit, oldRef, newRef);
     if (changed)
         ProjectHost().ReloadMappings();
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 class TAddresses;
+class TUnit;
 struct TAddressRecord;
 
 class TAddress
@@ -55,3 +56,9 @@ private:
     bool FIsNumber = false;
     TAddresses* FOwner;
 };
+
+// Every "#" reference to the unit's old address becomes one to the new
+// address: in the live rows of the Mapping and Rmts240c tables and in every
+// unit's mappings (an N8 unit's incoming and legacy write mappings among
+// them); the mapping lists are loaded again when a table row changed.
+void RenameAddressReferences(TUnit& unit, const QString& newText, const QString& oldText);

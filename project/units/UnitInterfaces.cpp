@@ -41,6 +41,8 @@ int ILegacyIOList::GetImageIndexAtAddress(int) const
     return -1;
 }
 
+void IUnitMapList::CollectAddressKeyedImages(QList<TUserConfig*>&) const {}
+
 bool IUnitMapList::ReferencesAddress(int) const
 {
     return false;

@@ -28,6 +28,7 @@ class ILegacyDriver;
 class TMapping;
 class TObjectBasic;
 class TUnitBase;
+class TUserConfig;
 class TUnit;
 class IUnitReport;
 class IUnitIOListView;
@@ -233,8 +234,10 @@ public:
     // The unit ID of the first hop of a route that names no known unit;
     // empty when none.
     virtual QString FindUnknownRouteUnit() const = 0;
-    // 240C image lists: re-key the gateway images to the address word.
-    virtual void RenameGatewayConfigFiles(quint16 addressWord) = 0;
+    // Adds the images whose records are kept under the unit's address word
+    // (a 240C gateway's configuration, block sensitivity and block mapping
+    // images); none here.
+    virtual void CollectAddressKeyedImages(QList<TUserConfig*>& images) const;
     // 240C image lists: replace the gateway image by one of the protocol type.
     virtual void ChangeGatewayConfig(int protocolType) = 0;
 

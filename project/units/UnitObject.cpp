@@ -144,6 +144,7 @@ bool TUnit::ChooseInitialAddress(const TUnitCreateParams& params)
             return false;
         if (FAddresses)
             FAddresses->AddAddressesAt(params.RowIndex, base);
+        FAddressPickedByHand = true;
         break;
     case mrNo:
         if (FAddresses)
@@ -294,7 +295,11 @@ void TUnit::SetAinDebounce(const QString& text)
 
 void TUnit::SetOutputOffset(const QString& text)
 {
+    const QString before = FOutputOffset;
     StoreText(FOutputOffset, text, true, [this] { SaveUnitRow(); });
+    // The secondary address is part of the address word.
+    if (FOutputOffset != before && HasSecondaryAddress())
+        MoveAddressKeyedRecords();
 }
 
 void TUnit::SetNumTx(const QString& text)
@@ -361,8 +366,7 @@ void TUnit::SetAddressText(const QString& text)
         return;
     TUnitBase::SetAddressText(text);
     SaveToDatabase(false);
-    if (IsType240C() && FMaps)
-        FMaps->RenameGatewayConfigFiles(GetAddressWord());
+    MoveAddressKeyedRecords();
 }
 
 void TUnit::SetBroadcastAddress(int address)
@@ -411,6 +415,13 @@ void TUnit::DeleteRecords()
 {
     if (FMaps)
         FMaps->DeleteAllMappings(true);
+    // The records the image files keep under the unit's address word go
+    // with it: a unit made later at that address starts without them.
+    try {
+        EraseAddressKeyedRecords();
+    } catch (const Exception& e) {
+        ShowError(e.Message());
+    }
     if (FAddresses)
         FAddresses->DeleteAll();
     if (FInputOutputs)
@@ -434,6 +445,65 @@ void TUnit::DeleteRecords()
 void TUnit::DeleteUnit()
 {
     DeleteRecords();
+}
+
+// ---- Records keyed by the unit's address word ------------------------------------------------------
+
+void TUnit::CollectAddressKeyedImages(QList<TUserConfig*>& images) const
+{
+    if (FMaps)
+        FMaps->CollectAddressKeyedImages(images);
+}
+
+QList<TUserConfig*> TUnit::AddressKeyedImages() const
+{
+    QList<TUserConfig*> images;
+    CollectAddressKeyedImages(images);
+    images.removeAll(nullptr);
+    return images;
+}
+
+namespace {
+
+// Another unit at the address keeps a record of the image's file and type
+// under the word.
+bool RecordHeldByAnother(const TUnit& unit, const TUserConfig& image, quint16 word)
+{
+    const IUnitList* list = unit.GetUnitList();
+    if (!list)
+        return false;
+    for (const TUnit* other : list->ListUnitsContainingAddress(word & 0xFF)) {
+        if (other == &unit || other->GetAddressWord() != word)
+            continue;
+        for (const TUserConfig* held : other->AddressKeyedImages())
+            if (held->GetUnitWord() == word && held->GetTypeWord() == image.GetTypeWord() &&
+                held->GetFileName() == image.GetFileName())
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TUnit::MoveAddressKeyedRecords()
+{
+    if (GetDataInProjectXML())
+        return;
+    const quint16 word = GetAddressWord();
+    for (TUserConfig* image : AddressKeyedImages())
+        if (image->GetUnitWord() != word && !RecordHeldByAnother(*this, *image, word))
+            image->SetUnitAddressWord(word);
+}
+
+void TUnit::EraseAddressKeyedRecords()
+{
+    for (TUserConfig* image : AddressKeyedImages()) {
+        if (RecordHeldByAnother(*this, *image, image->GetUnitWord()))
+            continue;
+        image->SetErased(true);
+        image->SetModified(true);
+        image->SaveToFile();
+    }
 }
 
 // ---- Unit type ----------------------------------------------------------------------------------------

@@ -231,6 +231,9 @@ public:
     int PickNewAddress(int current) override;
     bool CanChangeAddress(int address) override;
     bool ChangeAddress(int address) override;
+    // A unit kept in the project file takes the address: what names it by
+    // its old address follows, the unit is saved and sends 1125.
+    void ChangeProjectFileUnitAddress(int address);
     bool ConfirmAndDelete() override;
     // A radio unit that hosts serial units may not go before they do (moved
     // or deleted): true after the message that says so.
@@ -238,6 +241,21 @@ public:
     void DeleteRecords() override;
     // Removes the unit's records (its rows, its element of the project file).
     virtual void DeleteUnit();
+
+    // ---- Records keyed by the unit's address word --------------------------------------------
+    // Every image whose record the project's record files keep under the
+    // unit's address word: the images of its mapping list (a gateway's
+    // configuration, block sensitivity and block mapping images) and the
+    // unit's own (a 720R-MT's block mappings). An address change, a load, a
+    // delete and a change of type reach these records through this list.
+    QList<TUserConfig*> AddressKeyedImages() const;
+    // Each record goes to the unit's present address word, unless another
+    // unit at that word keeps a record of the same kind there (its record
+    // is never overwritten: the image keeps its key until the unit moves
+    // on). Called by every change of the address or the secondary address.
+    void MoveAddressKeyedRecords();
+    // Each record is removed from its file (the unit is deleted).
+    void EraseAddressKeyedRecords();
 
     // ---- Unit type ---------------------------------------------------------------------------
     const TUnitTypeCapabilities& Capabilities() const { return FCapabilities; }
@@ -302,6 +320,8 @@ public:
     const TConnectedUnitDetails& ConnectedUnit() const { return FConnected; }
     TConnectedUnitDetails& MutableConnectedUnit() { return FConnected; }
     bool IsNewUnit() const { return FNewUnit; }
+    // The new unit's address was picked by hand when it was made.
+    bool WasAddressPickedByHand() const { return FAddressPickedByHand; }
     int GetAddressMode() const { return FAddressMode; }
     virtual bool SupportsBroadcastByFirmware() const;
     virtual bool SupportsSecondaryByFirmware() const;
@@ -706,6 +726,9 @@ public:
     void RenameFromAddress();
 
 protected:
+    // Adds the images of AddressKeyedImages: the mapping list's here; a unit
+    // class with images of its own adds them after calling this.
+    virtual void CollectAddressKeyedImages(QList<TUserConfig*>& images) const;
     // The steps of Create.
     virtual void CreateNew(const TUnitCreateParams& params);
     virtual void LoadFromRow(const TUnitCreateParams& params);
@@ -773,6 +796,7 @@ private:
     std::unique_ptr<IUnitDriver> FDriver;
     QStringList FProgramFailures;
     bool FNewUnit = false;
+    bool FAddressPickedByHand = false;
     int FAddressMode = 0;
     TUnitClassTest FBroadcastGroupClass;
 };

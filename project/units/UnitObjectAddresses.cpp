@@ -4,6 +4,8 @@
 #include "foundation/core/Globals.h"
 #include "project/units/UnitObject.h"
 
+#include "project/units/AddressObject.h"
+
 #include "foundation/services/Prompt.h"
 #include "foundation/text/TextConversions.h"
 
@@ -380,10 +382,8 @@ void TUnit::SetAddress(int address, bool assignSecondary)
         SetOffsetFromSecondaryAddress(GetParentAddress());
 }
 
-bool TUnit::CanChangeAddress(int address)
+bool TUnit::CanChangeAddress(int)
 {
-    if (GetDataInProjectXML())
-        return TUnitBase::CanChangeAddress(address);
     if (!HasNoOutputs()) {
         MessageDlg(QStringLiteral("Changing the address WILL require the reprogramming of all units that have "
                                   "inputs mapped to this unit."),
@@ -399,26 +399,42 @@ bool TUnit::CanChangeAddress(int address)
     return true;
 }
 
-int TUnit::PickNewAddress(int current)
+int TUnit::PickNewAddress(int)
 {
-    if (GetDataInProjectXML())
-        return TUnitBase::PickNewAddress(current);
     const int mode = HasRadioAddress() ? 1 : (HasVirtualAddress() ? 2 : 0);
+    // A unit kept in the project file holds one address of its own (its
+    // address list also names the senders of its incoming mappings).
+    const int count = GetDataInProjectXML() ? FCapabilities.Numb_Addr : (FAddresses ? FAddresses->Count() : 0);
     int picked = 0;
-    if (!UnitDialogs().PickUnitAddress(this, mode, FAddresses ? FAddresses->Count() : 0, false, picked))
+    if (!UnitDialogs().PickUnitAddress(this, mode, count, false, picked))
         return -1;
     return picked;
 }
 
 bool TUnit::ChangeAddress(int address)
 {
-    if (GetDataInProjectXML())
-        return TUnitBase::ChangeAddress(address);
-    if (!CanChangeAddress(address))
+    if (!GetUnitList() || !CanChangeAddress(address))
         return false;
     const int picked = PickNewAddress(address);
-    if (picked <= 0)
+    if (picked <= 0 || picked == GetAddress())
         return false;
+    if (GetDataInProjectXML()) {
+        ChangeProjectFileUnitAddress(picked);
+        return true;
+    }
     SetAddress(picked, HasSecondaryAddress());
     return true;
+}
+
+void TUnit::ChangeProjectFileUnitAddress(int address)
+{
+    const QString old = GetAddressText();
+    SetAddress(address, false);
+    // What names the unit by its address (the mappings of the legacy
+    // units and of the other N8 units, the gateways' routes) names the new
+    // address; its address list names its own address anew.
+    RenameAddressReferences(*this, GetAddressText(), old);
+    RefreshAddresses();
+    SaveToDatabase(true);
+    BroadcastToObservers(omValueChanged);
 }

@@ -1,10 +1,12 @@
 // The unit pages of the stored N8 project through the running main window:
-// a unit kept in the project XML has no address to pick, and its page's
-// Unit Address "..." is not offered; the mesh unit's radio address and mask
+// a unit kept in the project XML has its address picked by its page's Unit
+// Address "..." with the address picker's checks; the mesh unit's radio address and mask
 // are edited in the address-and-mask frame; "Connect to Unit" stands over the
 // main window.
 #include "FixtureProjects.h"
 
+#include "app/legacy/AddressPickerForm.h"
+#include "app/mainwindow/MainFormServices.h"
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
@@ -19,7 +21,10 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTreeView>
 
 namespace tarvix::test {
 namespace {
@@ -27,30 +32,91 @@ namespace {
 class N8UnitPageWindow : public TProgramServicesTest
 {};
 
-TEST_F(N8UnitPageWindow, TheUnitAddressButtonIsNotOfferedForUnitsKeptInTheProjectXML)
+// The program's own address picker; the other unit dialogs as scripted.
+class TPickerDialogs : public TFakeUnitDialogs
+{
+public:
+    bool PickUnitAddress(TUnit* unit, int mode, int count, bool newUnit, int& address) override
+    {
+        return PickUnitAddressWithPicker(unit, mode, count, newUnit, address);
+    }
+};
+
+// The row of the address clicked in the picker.
+void ClickAddress(TAddressPicker_Form& form, int address)
+{
+    QTreeView* list = form.Address_ListView;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        if (index.data().toString() == QString::number(address)) {
+            list->scrollTo(index);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+            return;
+        }
+    }
+    ADD_FAILURE() << "no row " << address;
+}
+
+// "..." beside Unit Address of an N8 unit and of a broadcast group: the
+// address picker refuses an address another unit holds and takes a free
+// one; the page, the project file and what names the unit by its address
+// follow, also after a reopen.
+TEST_F(N8UnitPageWindow, TheUnitAddressIsPickedWithTheChecksOfEveryAddressChange)
 {
     const QString folder = Scratch.filePath(QStringLiteral("n8"));
     ASSERT_TRUE(CopyFixtureProject(QStringLiteral("n8"), folder));
     OpenProjectThroughWindow(*Window, folder);
-    TUnits* units = Window->Session->Units();
-    ASSERT_NE(units, nullptr);
-    for (const QString& name : {QStringLiteral("North Field"), QStringLiteral("All Valves")}) {
-        SCOPED_TRACE(name.toStdString());
-        auto* unit = dynamic_cast<TUnit*>(units->FindByName(name));
+    TPickerDialogs picker;
+    TScopedInstall<IUnitDialogs*> install(UnitDialogsSeam(), &picker);
+    const auto pageOf = [this](TUnit* unit) -> TFrame_ViewUnit* {
+        if (!Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(unit)))
+            return nullptr;
+        QCoreApplication::processEvents();
+        for (TFrame_ViewUnit* each : Window->findChildren<TFrame_ViewUnit*>())
+            if (each->isVisible() && each->GetUnit() == unit)
+                return each;
+        return nullptr;
+    };
+    struct TCase
+    {
+        QString Unit;
+        int Taken;
+        int Free;
+    };
+    for (const TCase& c : {TCase{QStringLiteral("North Field"), 3, 20}, TCase{QStringLiteral("All Valves"), 3, 21}}) {
+        SCOPED_TRACE(c.Unit.toStdString());
+        TUnits* units = Window->Session->Units();
+        auto* unit = dynamic_cast<TUnit*>(units->FindByName(c.Unit));
         ASSERT_NE(unit, nullptr);
         ASSERT_TRUE(unit->GetDataInProjectXML());
-        ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(unit)));
-        QCoreApplication::processEvents();
-        TFrame_ViewUnitN8* page = nullptr;
-        for (TFrame_ViewUnitN8* each : Window->findChildren<TFrame_ViewUnitN8*>())
-            if (each->isVisible() && each->GetUnit() == unit)
-                page = each;
+        TFrame_ViewUnit* page = pageOf(unit);
         ASSERT_NE(page, nullptr);
-        EXPECT_TRUE(page->Button_UnitAddress->isVisible());
-        EXPECT_FALSE(page->Button_UnitAddress->isEnabled());
-        // Nothing would have come of it.
-        EXPECT_EQ(unit->PickNewAddress(unit->GetAddress()), -1);
+        ASSERT_TRUE(page->Button_UnitAddress->isEnabled());
+        QString refusal;
+        bool takenAccepted = true;
+        TestPrompt().Clear();
+        TScriptedModal modal;
+        modal.Expect<TAddressPicker_Form>([&](TAddressPicker_Form& form) {
+            ClickAddress(form, c.Taken);
+            takenAccepted = form.OK_BitBtn->isEnabled();
+            refusal = form.Memo_Error->isHidden() ? QString() : form.Memo_Error->toPlainText();
+            ClickAddress(form, c.Free);
+            ASSERT_TRUE(form.OK_BitBtn->isEnabled());
+            form.OK_BitBtn->click();
+        });
+        page->Button_UnitAddress->click();
+        ASSERT_TRUE(modal.ScriptUsedUp());
+        EXPECT_FALSE(takenAccepted);
+        EXPECT_EQ(refusal, QStringLiteral("Address already used.  Please select a free address."));
+        EXPECT_EQ(unit->GetAddress(), c.Free);
+        EXPECT_EQ(page->Label_UnitAddress->text(), QString::number(c.Free));
     }
+    Window->Projects->CloseProject();
+    OpenProjectThroughWindow(*Window, folder);
+    TUnits* units = Window->Session->Units();
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(dynamic_cast<TUnit*>(units->FindByName(QStringLiteral("North Field")))->GetAddress(), 20);
+    EXPECT_EQ(dynamic_cast<TUnit*>(units->FindByName(QStringLiteral("All Valves")))->GetAddress(), 21);
     Window->Projects->CloseProject();
 }
 

@@ -16,6 +16,7 @@
 #include "views/tables/RowListModel.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QTreeWidget>
 
 #include <initializer_list>

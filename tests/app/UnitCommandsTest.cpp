@@ -397,6 +397,7 @@ TEST_F(UnitCommands, ChangingToAGatewayTypeKeepsTheOldUnit)
     // address; the old one goes.
     old->SetNumTx(QStringLiteral("3"));
     ASSERT_TRUE(Select(QStringLiteral("Pump")));
+    TestPrompt().Answer(mrNo); // "Do you wish to manually select the address?"
     {
         TScriptedModal modal;
         modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) { ChooseType(form, QStringLiteral("TX Only")); });

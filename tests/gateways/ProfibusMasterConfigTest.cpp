@@ -127,7 +127,11 @@ TEST_F(ProfibusMasterConfig, ANewAddressMovesTheDatabaseWithTheImage)
     master->Database().SaveToFile();
     const QString before = master->Database().GetFileName();
     ASSERT_TRUE(QFile::exists(before));
-    master->GetMaps()->RenameGatewayConfigFiles(42);
+    QList<TUserConfig*> images;
+    master->GetMaps()->CollectAddressKeyedImages(images);
+    ASSERT_FALSE(images.isEmpty());
+    ASSERT_EQ(images.front(), master);
+    images.front()->SetUnitAddressWord(42);
     master->Database().SaveToFile();
     EXPECT_EQ(master->GetUnitWord(), 42);
     EXPECT_TRUE(master->Database().GetFileName().endsWith(QStringLiteral("PMCfg042.bin")));

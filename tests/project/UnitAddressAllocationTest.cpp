@@ -159,6 +159,13 @@ TEST_F(UnitAddressAllocation, AUnitTakingAnothersPlaceIsCheckedWithoutIt)
 
     QString message;
     EXPECT_TRUE(Units->CheckUnitAddressReplacing(other, tx, 1, QStringLiteral("40"), message));
+    // A unit with outputs is refused an address another unit with outputs
+    // holds.
+    TUnit* second = Add(QStringLiteral("RADIO"), 50);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(Units->CheckUnitAddressReplacing(second, tx, 1, QStringLiteral("40"), message));
+    EXPECT_EQ(message, QStringLiteral("Address 40 is used by ") + radio->GetUnitName() + QLatin1Char('.'));
+    EXPECT_TRUE(Units->CheckUnitAddressReplacing(second, radio, 1, QStringLiteral("40"), message));
     // In tx's place only the mapping of the radio unit refuses it.
     EXPECT_FALSE(Units->CheckUnitAddressReplacing(other, tx, 1, QStringLiteral("12"), message));
     EXPECT_EQ(message, QStringLiteral("The address: 12 is used in a mapping by unit: ") + radio->GetUnitName() +

@@ -1047,9 +1047,8 @@ TEST_F(UnitBase, UnitsKeptInTheProjectXMLUseTheBaseOperations)
     EXPECT_EQ(document.Saves, 1);
     EXPECT_EQ(QString::fromUtf8(unit->GetUnitElement().attribute("name").value()), QStringLiteral("Node"));
 
-    // No picker, no reprogramming warning: the base answers.
-    EXPECT_TRUE(unit->CanChangeAddress(5));
-    EXPECT_EQ(unit->PickNewAddress(5), -1);
+    // Its address is set as the base sets it (a change of it is picked and
+    // checked as any unit's: the main window's tests).
     unit->SetAddress(7, true);
     EXPECT_EQ(unit->GetAddressText(), QStringLiteral("7"));
     unit->SetTypeName(QStringLiteral("N8"));

@@ -870,15 +870,17 @@ TEST_F(ProjectUnit, GatewayAddressChangeRekeysItsImages)
     TFakeAddresses::AllocateFrom = 30;
     TTestUnit& gateway = NewUnit(QStringLiteral("GATE"), mrNo);
     Log.clear();
+    MapsOf(gateway)->KeyedImageAsks = 0;
     gateway.SetAddressText(QStringLiteral("32"));
     gateway.SetAddressText(QStringLiteral("32"));
-    // A gateway has no outputs: its secondary address (0) is in the high byte.
-    EXPECT_EQ(Log, QStringList(QStringLiteral("maps.Rename 20")));
+    // The images are moved once, for the one change.
+    EXPECT_EQ(MapsOf(gateway)->KeyedImageAsks, 1);
+    EXPECT_TRUE(Log.isEmpty()) << Log.join(u'|').toStdString();
     EXPECT_EQ(Row(0).ADDRESS, QStringLiteral("32"));
 
     gateway.MarkMappedOutputs();
     gateway.ResolveMappingRefs();
-    EXPECT_EQ(Log.mid(1), QStringList({QStringLiteral("maps.MarkOutputsInUse"), QStringLiteral("maps.Resolve")}));
+    EXPECT_EQ(Log, QStringList({QStringLiteral("maps.MarkOutputsInUse"), QStringLiteral("maps.Resolve")}));
     TTestUnit& radio = NewUnit(QStringLiteral("RADIO"), mrNo);
     EXPECT_FALSE(gateway.HasMappingsTo(&radio));
     MapsOf(gateway)->Referenced = {&radio};

@@ -471,6 +471,8 @@ public:
     QList<int> ReferencedAddresses;
     QMap<QString, int> RemoteChannelLimits;
     QList<QPair<QString, QStringList>> Paths;
+    // How often the unit asked for the images keyed by its address word.
+    mutable int KeyedImageAsks = 0;
 
     bool IsGatewayImage() const override { return GatewayImage; }
     bool IsPlainMappingList() const override { return PlainList; }
@@ -489,10 +491,7 @@ public:
     void ResolveAllUnitRefs() override { Record(QStringLiteral("maps.Resolve")); }
     void MarkOutputsInUse() override { Record(QStringLiteral("maps.MarkOutputsInUse")); }
     QString FindUnknownRouteUnit() const override { return UnknownRouteUnit; }
-    void RenameGatewayConfigFiles(quint16 word) override
-    {
-        Record(QStringLiteral("maps.Rename ") + QString::number(word, 16));
-    }
+    void CollectAddressKeyedImages(QList<TUserConfig*>&) const override { ++KeyedImageAsks; }
     void ChangeGatewayConfig(int protocolType) override
     {
         Record(QStringLiteral("maps.ChangeGatewayConfig ") + QString::number(protocolType));

@@ -469,9 +469,8 @@ void TFrame_ViewUnit::Build()
 void TFrame_ViewUnit::LoadUnitAddress()
 {
     Label_UnitAddress->setText(FUnit ? QString::number(FUnit->GetAddress()) : QString());
-    // A unit kept in the project XML offers no address to pick: its "..."
-    // would do nothing.
-    Button_UnitAddress->setEnabled(FUnit && !FUnit->GetDataInProjectXML());
+    // The address is picked for a unit of a project's unit list.
+    Button_UnitAddress->setEnabled(FUnit && FUnit->GetUnitList());
 }
 
 void TFrame_ViewUnit::LoadBroadcastAddress()
