@@ -13,6 +13,7 @@ class TRowListModel;
 class TRowListView;
 class TTreeNode;
 class TUnit;
+class TUnitDetail;
 
 class TUnitDetailsPage : public TPage
 {
@@ -39,5 +40,8 @@ public:
     QPushButton* UnitWide_BitBtn = nullptr;
 
 private:
+    // The detail of the row as the unit holds it now (nullptr: none).
+    TUnitDetail* CurrentDetail(TUnit& unit, int row);
+
     TUnit* FUnit = nullptr;
 };
