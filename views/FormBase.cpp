@@ -5,7 +5,6 @@
 #include "foundation/widgets/ControlRescale.h"
 
 #include <QActionEvent>
-#include <QApplication>
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -14,7 +13,6 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -88,8 +86,6 @@ bool TForm_Base::event(QEvent* event)
     // the form took its size (its frames rescale when they are first shown,
     // its fonts are larger than those it was laid out for): the form grows
     // with it.
-    if (event->type() == QEvent::Show && isWindow())
-        NoteWindowBelow();
     if ((event->type() == QEvent::Show || event->type() == QEvent::WindowTitleChange) && isVisible())
         FitCaption();
     if ((event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) && isVisible())
@@ -199,20 +195,6 @@ void TForm_Base::FitCaption()
         setMinimumWidth(wanted);
     if (width() < wanted)
         resize(wanted, height());
-}
-
-// ---- The window below -----------------------------------------------------------------
-
-void TForm_Base::NoteWindowBelow()
-{
-    QWidget* active = QApplication::activeWindow();
-    if (!active || active == this || active->window() == this)
-        return;
-    // A form with an owner is that owner's transient already.
-    if (!parentWidget())
-        if (QWindow* handle = windowHandle())
-            if (QWindow* below = active->windowHandle(); below && below != handle)
-                handle->setTransientParent(below);
 }
 
 // ---- Creation and rescaling ----------------------------------------------------

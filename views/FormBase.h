@@ -4,7 +4,7 @@
 // the busy flag that long operations set, gives forms unique object names on
 // demand, turns the opening of its main menu into an event, keeps a form
 // that grows while it is shown inside the screen and wide enough for its
-// caption, and stands over the window it was shown from.
+// caption.
 //
 // Creation: `FormCreate` runs the hook `BeforeRescale` and the one-time
 // rescale. A concrete form may call it at the end of its constructor, once its
@@ -186,11 +186,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // A form without an owner shown over the active window is that
-    // window's transient: the window manager keeps it above that window and
-    // gives it none of a main window's buttons (minimise, maximise).
-    void NoteWindowBelow();
-
     TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
     bool FCreated = false;
     bool FKeepingOnScreen = false;

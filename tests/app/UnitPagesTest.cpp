@@ -39,7 +39,6 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeView>
-#include <QWindow>
 
 namespace tarvix::test {
 namespace {
@@ -362,27 +361,6 @@ TEST_F(UnitPages, AGatewayHostsSerialUnitsOnlyWithSerialExpansion)
     ShowUnitPage(QStringLiteral("Old Meter"));
     EXPECT_EQ(page->Label_SerialHostWarning->text(),
               QStringLiteral("Warning: 'Old Gate' - serial expansion is not available!"));
-}
-
-// A dialog opened from the window stands over it: it is the window's
-// transient (no buttons of a main window), and has no minimise or maximise
-// hint of its own.
-TEST_F(UnitPages, ADialogStandsOverTheWindowItWasOpenedFrom)
-{
-    Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
-    TUnitPage* page = ShowUnitPage(QStringLiteral("Control Room"));
-    ASSERT_NE(page, nullptr);
-    QWindow* over = nullptr;
-    TScriptedModal modal;
-    modal.Expect<TTheUnitType_Form>([&](TTheUnitType_Form& form) {
-        over = form.windowHandle() ? form.windowHandle()->transientParent() : nullptr;
-        EXPECT_FALSE(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-        QTest::keyClick(&form, Qt::Key_Escape);
-    });
-    page->ChangeProtocol_Button->click();
-    EXPECT_TRUE(modal.ScriptUsedUp());
-    EXPECT_EQ(over, Window->windowHandle());
 }
 
 // A repeater image is a serial one: neither the 240-C nor a 240-G with the
