@@ -6,6 +6,8 @@
 
 #include <QActionEvent>
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -84,6 +86,8 @@ bool TForm_Base::event(QEvent* event)
     // the form took its size (its frames rescale when they are first shown,
     // its fonts are larger than those it was laid out for): the form grows
     // with it.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::WindowTitleChange) && isVisible())
+        FitCaption();
     if ((event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) && isVisible())
         GrowToLayout();
     // A form that grows while it is shown (a dialog whose layout widens for
@@ -153,6 +157,44 @@ void TForm_Base::KeepOnScreen()
         kept = KeepRectInWorkArea(QRect(frame.topLeft(), frameGeometry().size()), area);
     }
     move(kept.topLeft());
+}
+
+// ---- The caption ------------------------------------------------------------------
+
+int CaptionWidth(const QWidget& window)
+{
+    const QString caption = window.windowTitle();
+    if (caption.isEmpty())
+        return 0;
+    QFont own = window.font();
+    own.setBold(true);
+    QFont title = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    title.setBold(true);
+    int text = 0;
+    int line = 0;
+    for (const QFont& font : {own, title}) {
+        const QFontMetrics metrics(font);
+        text = std::max(text, metrics.horizontalAdvance(caption));
+        line = std::max(line, metrics.height());
+    }
+    // The window's icon and its three buttons, each about two lines wide.
+    constexpr int ButtonsAndIconLines = 8;
+    return text + ButtonsAndIconLines * line;
+}
+
+void TForm_Base::FitCaption()
+{
+    const Qt::WindowType type = windowType();
+    if (!isWindow() || (windowFlags() & Qt::FramelessWindowHint) || type == Qt::Popup || type == Qt::ToolTip ||
+        type == Qt::SplashScreen || isMaximized() || isFullScreen() || isMinimized())
+        return;
+    const int wanted = std::min(CaptionWidth(*this), maximumWidth());
+    if (wanted <= 0)
+        return;
+    if (minimumWidth() < wanted)
+        setMinimumWidth(wanted);
+    if (width() < wanted)
+        resize(wanted, height());
 }
 
 // ---- Creation and rescaling ----------------------------------------------------

@@ -2,8 +2,9 @@
 //
 // `TForm_Base` rescales the form once for the screen's pixel density, carries
 // the busy flag that long operations set, gives forms unique object names on
-// demand, turns the opening of its main menu into an event and keeps a form
-// that grows while it is shown inside the screen.
+// demand, turns the opening of its main menu into an event, keeps a form
+// that grows while it is shown inside the screen and wide enough for its
+// caption.
 //
 // Creation: `FormCreate` runs the hook `BeforeRescale` and the one-time
 // rescale. A concrete form may call it at the end of its constructor, once its
@@ -45,6 +46,13 @@ TSeam<IModalWatcher*>& ModalWatcherSeam();
 using TScreenWorkArea = std::function<QRect(const QWidget* window)>;
 TSeam<TScreenWorkArea>& ScreenWorkAreaSeam();
 QRect ScreenWorkAreaOf(const QWidget* window);
+// The width a window needs to show its whole caption in its title bar: the
+// caption in the bold title font, with room for the window's icon and its
+// buttons. The title font the window manager draws with is not known
+// everywhere (not offscreen): the larger of the window's own font and the
+// platform's title font, both bold, stands in for it.
+int CaptionWidth(const QWidget& window);
+
 // The frame rectangle moved (and, when larger than the area, shrunk) so that
 // it lies inside the work area: right and bottom edges first, then left and
 // top, so a frame wider than the area starts at its left edge.
@@ -167,6 +175,11 @@ public:
     // layout changes while it is shown. Nothing at 96 pixels per inch, where
     // every form keeps the size it was designed with.
     void GrowToLayout();
+    // A form with a title bar is at least as wide as its caption needs
+    // (CaptionWidth); it runs by itself when the form is shown and when its
+    // caption changes while it is shown. A form whose maximum width is
+    // smaller keeps that.
+    void FitCaption();
 
 protected:
     bool event(QEvent* event) override;

@@ -83,10 +83,10 @@ public:
         if (!FLocation) {
             FLocation = std::make_unique<TImageLcn_Form>();
             if (ImageRegisterEditorSeam().Get())
-                FLocation->OnEditRegister = [form = FLocation.get()](const QString& text, int format,
-                                                                     int location) -> std::optional<QString> {
+                FLocation->OnEditRegister = [form = FLocation.get()](quint16 value, int format,
+                                                                     int location) -> std::optional<quint16> {
                     const TImageRegisterEditor& edit = ImageRegisterEditorSeam().Get();
-                    return edit ? edit(form, text, format, location) : std::nullopt;
+                    return edit ? edit(form, value, format, location) : std::nullopt;
                 };
             FLocation->OnConfigurationLoaded = [] {
                 if (const TConfigurationLoaded& loaded = ConfigurationLoadedSeam().Get())

@@ -33,11 +33,11 @@ void RegisterN8ViewClasses(TServiceScope& services);
 TImageLcn_Form* TheImageLcnForm();
 
 // The dialog that edits one register of the register image dialog's grid:
-// the new text for the cell in the cell's format, none when cancelled. The
-// main window installs its "Modify I/O Register" dialog; empty, the image
-// dialog asks with an input box.
+// given the register's value and the grid's format, the 16-bit value
+// entered, none when cancelled. The main window installs its "Modify I/O
+// Register" dialog; empty, the image dialog asks with an input box.
 using TImageRegisterEditor =
-    std::function<std::optional<QString>(QWidget* owner, const QString& cellText, int format, int location)>;
+    std::function<std::optional<quint16>(QWidget* owner, quint16 value, int format, int location)>;
 TSeam<TImageRegisterEditor>& ImageRegisterEditorSeam();
 
 // What follows a gateway configuration read over the debug socket ("Loading

@@ -87,7 +87,7 @@ TTheUnitDetails_Form::TTheUnitDetails_Form(QWidget* owner) : TForm_View(owner)
     Cancel_BitBtn = NewCancelButton(this);
     AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
 
-    connect(OK_BitBtn, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(OK_BitBtn, &QPushButton::clicked, this, [this] { OK_BitBtnClick(); });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
 
@@ -126,18 +126,27 @@ void TTheUnitDetails_Form::FormShow()
     Units->setText(FRange.Units);
 }
 
+void TTheUnitDetails_Form::OK_BitBtnClick()
+{
+    // An entry the detail cannot take is told and the dialog stays open.
+    if (FDetail) {
+        TUnit* unit = FUnit;
+        const TUnitDetailsEntry entry = CheckUnitDetailsEntry(
+            FRange, Edit_Value->text(), [unit](int offset) { return unit && OutputOffsetUsedByOther(*unit, offset); });
+        if (!entry.Accepted) {
+            ShowError(entry.Message);
+            return;
+        }
+        FEntryText = entry.Text;
+    }
+    done(mrOk);
+}
+
 bool TTheUnitDetails_Form::FormClose(int modalResult)
 {
     if (modalResult != mrOk || !FDetail)
         return false;
-    TUnit* unit = FUnit;
-    const TUnitDetailsEntry entry = CheckUnitDetailsEntry(
-        FRange, Edit_Value->text(), [unit](int offset) { return unit && OutputOffsetUsedByOther(*unit, offset); });
-    if (!entry.Accepted) {
-        ShowError(entry.Message);
-        return false;
-    }
-    FDetail->StoreText(entry.Text);
+    FDetail->StoreText(FEntryText);
     return true;
 }
 

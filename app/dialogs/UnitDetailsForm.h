@@ -26,9 +26,9 @@ public:
     void SetDetail(TUnit* unit, TTextDetail* detail);
     // Hides the period panel and shows the value panel.
     void ShowValuePanel();
-    // The whole edit: the detail shown, the dialog run; on OK the entry is
-    // checked, rounded and stored (the caller saves the unit). True when a
-    // value was stored.
+    // The whole edit: the detail shown, the dialog run; OK checks and
+    // rounds the entry, which is stored when the dialog closes with OK (the
+    // caller saves the unit). True when a value was stored.
     bool EditDetail(TUnit& unit, TTextDetail& detail);
     // The range shown for the current detail.
     const TUnitDetailsRange& GetRange() const { return FRange; }
@@ -51,7 +51,10 @@ public:
     QPushButton* Cancel_BitBtn = nullptr;
 
     void FormShow();
-    // Closing with OK: check, round and store; true when stored.
+    // OK: the entry checked and rounded; one the detail cannot take is told
+    // and the dialog stays open.
+    void OK_BitBtnClick();
+    // Closing with OK: the checked entry stored; true when stored.
     bool FormClose(int modalResult);
 
 protected:
@@ -61,4 +64,6 @@ private:
     TUnit* FUnit = nullptr;
     TTextDetail* FDetail = nullptr;
     TUnitDetailsRange FRange;
+    // The entry as OK checked and rounded it.
+    QString FEntryText;
 };

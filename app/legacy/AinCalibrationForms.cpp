@@ -153,8 +153,9 @@ void TTheAinRange_Form::OK_BitBtnClick()
             done(mrOk);
             return;
         }
+    // Neither a whole custom range nor a preset: told, and the dialog stays
+    // open.
     ShowError(InvalidValue);
-    done(mrCancel);
 }
 
 // ---- Calibration dialog ------------------------------------------------------------------------

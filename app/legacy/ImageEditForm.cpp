@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 TImageEdit_Form::TImageEdit_Form(QWidget* owner) : TForm_View(owner)
@@ -77,33 +76,12 @@ QString TImageEdit_Form::FormatName(int format)
 
 std::optional<quint16> TImageEdit_Form::ReadValue(const QString& text, int format)
 {
-    if (format == Discrete) {
-        if (text == QLatin1String("0"))
-            return quint16(0x0000);
-        if (text == QLatin1String("1"))
-            return quint16(0xFFFF);
-        return std::nullopt;
-    }
-    static const QRegularExpression hexDigits(QStringLiteral("^[0-9A-Fa-f]+$"));
-    static const QRegularExpression decimalDigits(QStringLiteral("^[+-]?[0-9]+$"));
-    bool ok = false;
-    qint64 value = -1;
-    if (format == Decimal) {
-        if (decimalDigits.match(text).hasMatch())
-            value = text.toLongLong(&ok, 10);
-    } else if (hexDigits.match(text).hasMatch()) {
-        value = text.toLongLong(&ok, 16);
-    }
-    if (!ok || value < 0 || value > 0xFFFF)
-        return std::nullopt;
-    return quint16(value);
+    return EntryTextToValue(text, format);
 }
 
 QString TImageEdit_Form::FormatValue(quint16 value, int format)
 {
-    if (format == Hex)
-        return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
-    return ValueToCellText(value, format);
+    return ValueToEntryText(value, format);
 }
 
 bool TImageEdit_Form::ReadBox()
@@ -140,15 +118,17 @@ void TImageEdit_Form::ImageDisplay_rgClick(int format)
 
 void TImageEdit_Form::OK_BitBtnClick()
 {
-    done(ReadBox() ? mrOk : mrCancel);
+    // A value that cannot be read is told and the dialog stays open.
+    if (ReadBox())
+        done(mrOk);
 }
 
-std::optional<QString> EditImageRegister(QWidget* owner, const QString& cellText, int format, int location)
+std::optional<quint16> EditImageRegister(QWidget* owner, quint16 value, int format, int location)
 {
     TImageEdit_Form form(owner);
     form.Register_Label->setText(QString::number(location));
-    form.SetValue(CellTextToValue(cellText, format), format);
+    form.SetValue(value, format);
     if (form.ShowModal() != mrOk)
         return std::nullopt;
-    return ValueToCellText(form.Value(), format);
+    return form.Value();
 }

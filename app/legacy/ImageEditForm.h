@@ -4,7 +4,8 @@
 // Choosing another format keeps the value and shows it again in the new
 // format: a value typed in Hex as "10" shows "16" in Decimal. A text that
 // cannot be read in the format it was typed in is reported and the last
-// value read is shown instead.
+// value read is shown instead; on OK it is reported and the dialog stays
+// open.
 #pragma once
 
 #include "views/FormView.h"
@@ -74,6 +75,6 @@ private:
     QString FShownText;
 };
 
-// The dialog for a register of the image form: the cell's text in the
-// cell's format; the new text in that format, none when cancelled.
-std::optional<QString> EditImageRegister(QWidget* owner, const QString& cellText, int format, int location);
+// The dialog for a register of the image form: the register's value shown
+// in the grid's format; the 16-bit value entered, none when cancelled.
+std::optional<quint16> EditImageRegister(QWidget* owner, quint16 value, int format, int location);

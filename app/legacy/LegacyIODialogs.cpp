@@ -267,43 +267,75 @@ void TTheUpdatetimesForm::Disable_CheckBoxClick()
     }
 }
 
-void TTheUpdatetimesForm::Return240cUpdateTime()
+namespace {
+
+// Every box holds a whole number (the seconds of an I/O update time may
+// carry a fraction); the message when one does not.
+bool UpdateTimeBoxesReadable(const QList<QLineEdit*>& boxes, bool fractionalSeconds)
 {
-    qint64 values[4] = {};
+    for (int i = 0; i < boxes.size(); ++i) {
+        const QString text = boxes[i]->text().trimmed();
+        bool ok = false;
+        if (fractionalSeconds && i == boxes.size() - 1) {
+            double seconds = 0;
+            ok = TextToFiniteNumber(text, seconds) && seconds >= 0;
+        } else {
+            const qint64 value = text.toLongLong(&ok);
+            ok = ok && value >= 0;
+        }
+        if (!ok) {
+            ShowError(QStringLiteral("Please ensure that all edit boxes have an integer value entered"));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool TTheUpdatetimesForm::Return240cUpdateTime()
+{
     const QList<QLineEdit*> boxes = {Days_Edit, Hours_Edit, Mins_Edit, Secs_Edit};
+    qint64 values[4] = {};
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
         values[i] = boxes[i]->text().toLongLong(&ok);
         if (!ok) {
             ShowError(QStringLiteral("Please ensure that all edit boxes have an integer value entered"));
-            return;
+            return false;
         }
     }
     if (FMapping)
         FMapping->SetTimer(Gateway240cTimerText(values[0], values[1], values[2], values[3]));
+    return true;
+}
+
+bool TTheUpdatetimesForm::StoreUpdateTime()
+{
+    const QList<QLineEdit*> boxes = {Days_Edit, Hours_Edit, Mins_Edit, Secs_Edit};
+    if (std::any_of(boxes.begin(), boxes.end(), [](QLineEdit* edit) { return edit->text().isEmpty(); })) {
+        ShowError(QStringLiteral("Please ensure that all edit boxes have a value entered"));
+        return false;
+    }
+    if (!UpdateTimeBoxesReadable(boxes, true))
+        return false;
+    QString time = Days_Edit->text() + u':' + Hours_Edit->text() + u':' + Mins_Edit->text() + u':' + Secs_Edit->text();
+    FUpdateTime->SetUpdateTime(time);
+    QString maximum, minimum;
+    TUnit* unit = UnitByID(FUpdateTime->GetUnitID());
+    if (unit && unit->GetUpdateTimeValue(time, quint8(FUpdateTime->GetIOType()), false, maximum, minimum)) {
+        FUpdateTime->SetUpdateTime(time);
+        MaxValue_Label->setText(maximum);
+        MinValue_Label->setText(minimum);
+    }
+    return true;
 }
 
 void TTheUpdatetimesForm::OK_BitBtnClick()
 {
-    if (FMapping) {
-        Return240cUpdateTime();
-    } else if (FUpdateTime) {
-        const QList<QLineEdit*> boxes = {Days_Edit, Hours_Edit, Mins_Edit, Secs_Edit};
-        if (std::any_of(boxes.begin(), boxes.end(), [](QLineEdit* edit) { return edit->text().isEmpty(); })) {
-            ShowError(QStringLiteral("Please ensure that all edit boxes have a value entered"));
-        } else {
-            QString time =
-                Days_Edit->text() + u':' + Hours_Edit->text() + u':' + Mins_Edit->text() + u':' + Secs_Edit->text();
-            FUpdateTime->SetUpdateTime(time);
-            QString maximum, minimum;
-            TUnit* unit = UnitByID(FUpdateTime->GetUnitID());
-            if (unit && unit->GetUpdateTimeValue(time, quint8(FUpdateTime->GetIOType()), false, maximum, minimum)) {
-                FUpdateTime->SetUpdateTime(time);
-                MaxValue_Label->setText(maximum);
-                MinValue_Label->setText(minimum);
-            }
-        }
-    }
+    // A time that cannot be stored is told and the dialog stays open.
+    if (FMapping ? !Return240cUpdateTime() : FUpdateTime && !StoreUpdateTime())
+        return;
     done(mrOk);
 }
 
@@ -399,17 +431,20 @@ void TTheSensConfig_Form::FormShow()
 
 void TTheSensConfig_Form::OK_BitBtnClick()
 {
-    if (FSensitivity && CheckFloatEntry(Sensitivity_Edit->text())) {
+    if (FSensitivity) {
+        if (!CheckFloatEntry(Sensitivity_Edit->text()))
+            return;
         const int kind = IOTypeToSensitivityKind(int(FSensitivity->GetIOType()));
         TUnit* unit = UnitByID(FSensitivity->GetUnitID());
         QString value = Sensitivity_Edit->text();
         QString maximum, minimum;
         const bool accepted = IsDriverUnit(unit) ? unit->GetSensitivityValue(value, maximum, minimum, kind)
                                                  : FSensitivity->CheckValue(value, maximum, minimum);
-        if (accepted)
-            FSensitivity->SetValue(value);
-        else
+        if (!accepted) {
             ShowError(QStringLiteral("Sensitivity is outside specified range"));
+            return;
+        }
+        FSensitivity->SetValue(value);
     }
     done(mrOk);
 }
@@ -500,19 +535,21 @@ void TTheSetPointConfig_Form::OK_BitBtnClick()
     double low = 0;
     if (!TextToFiniteNumber(High_Edit->text(), high) || !TextToFiniteNumber(Low_Edit->text(), low)) {
         ShowError(QStringLiteral("One of the values entered is not a valid number."));
-    } else if (high <= low) {
-        ShowError(QStringLiteral("High Setpoint is Lower than Low Setpoint"));
-    } else {
-        QString highText = High_Edit->text();
-        QString lowText = Low_Edit->text();
-        QString maximum, minimum;
-        if (CheckValue(highText, maximum, minimum) && CheckValue(lowText, maximum, minimum)) {
-            FSetpoint->SetHighSetpoint(highText);
-            FSetpoint->SetLowSetpoint(lowText);
-        } else {
-            ShowError(QStringLiteral("Error saving data."));
-        }
+        return;
     }
+    if (high <= low) {
+        ShowError(QStringLiteral("High Setpoint is Lower than Low Setpoint"));
+        return;
+    }
+    QString highText = High_Edit->text();
+    QString lowText = Low_Edit->text();
+    QString maximum, minimum;
+    if (!CheckValue(highText, maximum, minimum) || !CheckValue(lowText, maximum, minimum)) {
+        ShowError(QStringLiteral("Error saving data."));
+        return;
+    }
+    FSetpoint->SetHighSetpoint(highText);
+    FSetpoint->SetLowSetpoint(lowText);
     done(mrOk);
 }
 
@@ -686,16 +723,17 @@ void TThePinConfig_Form::Sens_EditChange()
 void TThePinConfig_Form::OK_BitBtnClick()
 {
     if (FCount) {
+        // A sensitivity that is no number is told before anything is stored.
         if (Sens_Edit->isEnabled()) {
             bool ok = false;
             const qint64 value = Sens_Edit->text().toLongLong(&ok);
             if (!ok) {
                 ShowError(QStringLiteral("Invalid sensitivity entered"));
-            } else {
-                FCurrent = std::clamp(value, FMinimum, FMaximum);
-                ShowCurrent();
-                FCount->SetSensitivity(QString::number(FCurrent));
+                return;
             }
+            FCurrent = std::clamp(value, FMinimum, FMaximum);
+            ShowCurrent();
+            FCount->SetSensitivity(QString::number(FCurrent));
         }
         if (Div10_CheckBox->isEnabled())
             FCount->SetDivideBy10(Div10_CheckBox->isChecked());
@@ -775,10 +813,11 @@ void TThePulsedInputRate_Form::OK_BitBtnClick()
         FUnit = FRate->GetOwnerUnit();
         QString value = Rate_Edit->text();
         QString maximum, minimum;
-        if (CheckRate(value, maximum, minimum))
-            FRate->SetRateScale(value);
-        else
+        if (!CheckRate(value, maximum, minimum)) {
             ShowError(QStringLiteral("Rate is outside specified range"));
+            return;
+        }
+        FRate->SetRateScale(value);
     }
     done(mrOk);
 }

@@ -10,6 +10,9 @@
 // With Multiple set the dialogs show "Multiple" instead of the I/O type and
 // number.
 //
+// An entry a dialog cannot use (no number, out of the unit's range) is told
+// and the dialog stays open with nothing stored.
+//
 // The unit checks each value (for a driver-programmed unit through its
 // driver library): it may rewrite the value to the nearest one it can hold
 // and gives the range shown. A unit that is not driver-programmed leaves the
@@ -59,8 +62,9 @@ public:
     void Disable_CheckBoxClick();
     // The four boxes from a "DD:HH:MM:SS" text; Disable follows it.
     void DisplayUpdateTime(const QString& text);
-    // The gateway timer of the boxes stored in the mapping.
-    void Return240cUpdateTime();
+    // The gateway timer of the boxes stored in the mapping; false (after the
+    // message) when a box holds no whole number.
+    bool Return240cUpdateTime();
 
     QLabel* Unit_Label = nullptr;
     QLabel* Type_Label = nullptr;
@@ -82,6 +86,9 @@ protected:
 
 private:
     void SetBoxesEnabled(bool enabled);
+    // The I/O update time of the boxes stored; false (after the message)
+    // when a box is empty or holds no number.
+    bool StoreUpdateTime();
 
     TUpdateTime* FUpdateTime = nullptr;
     TMap240c* FMapping = nullptr;

@@ -97,6 +97,8 @@ void TTreeController::BuildProjectTree(TProject& project, bool serialUnits)
         if (node == projectNode || node->GetParent() == projectNode)
             view->expand(tree->IndexOf(node));
     SelectNode(projectNode);
+    // The keys walk the new tree at once.
+    view->setFocus(Qt::OtherFocusReason);
 }
 
 void TTreeController::AddUnitNodes(TUnits& units, TTreeNode* parent)
@@ -333,6 +335,8 @@ void TTreeController::RebuildSelectedUnitNode()
     TreeView()->expand(tree->IndexOf(node));
     if (TMaps240c* maps = TMaps240c::Of(unit))
         maps->ForgetLinkMappingsNode();
+    // The node made again takes its place in the tree's order.
+    SortTree();
 }
 
 // ---- Sorting and expanding ----

@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -706,10 +707,25 @@ void TLinkMappingsPage::Link240CMap_BitBtnClick()
         MessageDlg(QStringLiteral("The Source Unit can not send send messages"), TMsgDlgType::mtError, mbOK);
         return;
     }
-    // Listed again whatever the linker's answer: the model may have taken
-    // the mapping (or the route it was on) even when nothing was linked.
-    if (LinkMapping) {
-        LinkMapping(*mapping, unitSet);
+    // A linked mapping leaves the list: it is listed again. Without a link
+    // the list and its selection stay, unless a mapping it shows has gone
+    // (rows are compared by pointer only: a mapping gone is freed).
+    if (!LinkMapping)
+        return;
+    if (LinkMapping(*mapping, unitSet) || !ListsOnlyHeldMappings())
         Fill();
-    }
+}
+
+bool TLinkMappingsPage::ListsOnlyHeldMappings() const
+{
+    if (!FMaps)
+        return false;
+    QSet<const TObjectBasic*> held;
+    for (const TMap240c* mapping : FMaps->AllMappings())
+        held.insert(mapping);
+    const TRowListModel& model = *Mapping240C_ListView->Model();
+    for (int row = 0; row < model.Count(); ++row)
+        if (!held.contains(model.RowData(row)))
+            return false;
+    return true;
 }

@@ -133,6 +133,8 @@ public:
 
 private:
     void SortRows();
+    // Every row's mapping is still one of the gateway's.
+    bool ListsOnlyHeldMappings() const;
 
     TMaps240c* FMaps = nullptr;
     // As the mappings page's.

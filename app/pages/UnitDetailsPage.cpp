@@ -93,16 +93,12 @@ void TUnitDetailsPage::UnitWide_BitBtnClick()
     const QList<int> rows = Model()->SelectedRows();
     if (!unit || rows.isEmpty())
         return;
-    // A unit may make its details anew whenever they are listed (its report
-    // does too), which frees the ones the rows hold: the list is filled
-    // again and the detail taken from the same row.
     const int row = rows.first();
-    ShowUnit(unit);
-    TListItem* item = row < Model()->Count() ? Model()->Item(row) : nullptr;
-    if (!item || !item->Detail)
+    TUnitDetail* detail = CurrentDetail(*unit, row);
+    if (!detail)
         return;
     try {
-        if (!unit->EditUnitDetail(item->Detail))
+        if (!unit->EditUnitDetail(detail))
             return;
     } catch (const EUserAbort&) {
         return;
@@ -110,8 +106,31 @@ void TUnitDetailsPage::UnitWide_BitBtnClick()
         ShowError(error.Message());
         return;
     }
+    // Only a stored change lists the details again; the row edited stays chosen.
     ShowUnit(unit);
+    if (row < Model()->Count())
+        Model()->SelectAndShow(row);
     Host().EntrySettled();
+}
+
+TUnitDetail* TUnitDetailsPage::CurrentDetail(TUnit& unit, int row)
+{
+    // A unit may make its details anew whenever they are listed (its report
+    // does too), which frees the ones the rows hold: the unit lists them
+    // aside and the rows take the current ones, so the list and its
+    // selection stay as they are.
+    TRowListModel current(Model()->ColumnCount());
+    unit.AddUnitDetails(current);
+    if (current.Count() != Model()->Count()) {
+        ShowUnit(&unit);
+        if (row >= Model()->Count())
+            return nullptr;
+        Model()->SelectAndShow(row);
+        return Model()->Item(row)->Detail;
+    }
+    for (int i = 0; i < current.Count(); ++i)
+        Model()->Item(i)->Detail = current.Item(i)->Detail;
+    return Model()->Item(row)->Detail;
 }
 
 void TUnitDetailsPage::UnitWide_ListViewDblClick()

@@ -14,6 +14,7 @@ class TRowListModel;
 class TRowListView;
 class TTreeNode;
 class TUnit;
+class TUnitDetail;
 
 class TUnitDetailsPage : public TPage
 {
@@ -40,5 +41,8 @@ public:
     QPushButton* UnitWide_BitBtn = nullptr;
 
 private:
+    // The detail of the row as the unit holds it now (nullptr: none).
+    TUnitDetail* CurrentDetail(TUnit& unit, int row);
+
     TUnitPointer<TUnit> FUnit;
 };

@@ -129,6 +129,9 @@ public:
     TSetpointRBX_AIN(TInputOutputs* list, TIOType type, int number);
     bool WriteToRegisterImage() override;
     bool ReadFromRegisterImage() override;
+    // A new module's defaults in the form every value it takes is shown in
+    // (two decimals), as after a reopen.
+    QString DefaultSetpointText(double value) const override { return CheckedSetpointText(value); }
 };
 
 // The I/O list of a 260S unit, filled by the unit's CreateModuleIO.

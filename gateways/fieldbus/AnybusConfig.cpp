@@ -534,6 +534,18 @@ bool TAnybusConfig::CheckFieldbusLocation(int offset, int bitPosition)
     TAnybusRecord record = ReadEntryFromForm();
     record.W[3] = static_cast<quint16>(offset);
     record.SetBitPosition(std::max(bitPosition, 0));
+    // A location beyond the area ("N/A" in the picker) is no location, and
+    // one the entry does not fit into from there is told as such: neither
+    // is in use.
+    if (offset >= FArea.AreaSize) {
+        ShowError(QStringLiteral("Invalid I/O Location."));
+        return false;
+    }
+    if (record.Offset() + record.ByteSpan() > FArea.AreaSize) {
+        ShowError(
+            QStringLiteral("I/O Count implies out of range I/O Location. This value MUST be reduced before saving."));
+        return false;
+    }
     if (IsFieldbusLocationFree(record))
         return true;
     if (!record.IsWrite())

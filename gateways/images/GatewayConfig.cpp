@@ -142,7 +142,9 @@ void TGatewayConfig::UnmarkRegisters(int first, int count, quint8 bit) const
 
 bool TGatewayConfig::IsFieldbusType() const
 {
-    return GetTypeWord() >= ptProfibus && GetTypeWord() <= ptProfibusMaster;
+    // The repeater's 11 lies among the fieldbus numbers, but its image is a
+    // serial one (no driver): it has no serial expansion and polls nobody.
+    return GetTypeWord() >= ptProfibus && GetTypeWord() <= ptProfibusMaster && GetTypeWord() != ptRepeater;
 }
 
 bool TGatewayConfig::SerialExpansionEnabled() const

@@ -175,6 +175,20 @@ void TNoDriverConfig::SetUpListColumns()
         page->Controls().Columns.clear();
 }
 
+void TNoDriverConfig::SetFromWords(const TWordArrayDynamic& words, quint16 count)
+{
+    TWordArrayDynamic header = words;
+    bool cleared = false;
+    for (int word = 1; word < ProtocolTypeWord && word < header.size(); ++word)
+        if (header[word] != 0) {
+            header[word] = 0;
+            cleared = true;
+        }
+    TGatewayConfig::SetFromWords(header, count);
+    if (cleared)
+        SetModified(true);
+}
+
 TRepeaterConfig::TRepeaterConfig(TMaps240c* maps, bool load) : TNoDriverConfig(maps, ptRepeater, load)
 {
     SetCaption(QStringLiteral("Repeater Configuration"));

@@ -43,6 +43,9 @@ public:
     bool CheckEntryLimit(bool) override { return true; }
     void ApplyPageSettings() override {}
     void SetUpListColumns() override;
+    // Bytes 2 to 9 stay zero whatever the words carry (an image once given
+    // the serial expansion bit loses it).
+    void SetFromWords(const TWordArrayDynamic& words, quint16 count) override;
 
 protected:
     TNoDriverConfig(TMaps240c* maps, quint16 protocolType, bool load);

@@ -27,7 +27,8 @@ public:
     // Gateway images: warns about, or refuses (raising), what the connected
     // module's firmware cannot run.
     virtual void CheckFirmwareFeatures(double firmwareVersion);
-    // Gateway images of the fieldbus types 4..12.
+    // Gateway images of the fieldbus types 4..12 (not the repeater's 11, a
+    // serial image).
     virtual bool IsFieldbusType() const;
     // A fieldbus image with serial expansion modules enabled.
     virtual bool SerialExpansionEnabled() const;

@@ -88,8 +88,8 @@ void TSetpoint::CreateWithAddress(const TIOAddressArgs& args)
         FindRow();
     } else if (!FCompanion) {
         FRowID = MakeUniqueID(99);
-        FHigh = FloatToStoredText(DefaultHighSetpoint());
-        FLow = FloatToStoredText(DefaultLowSetpoint());
+        FHigh = DefaultSetpointText(DefaultHighSetpoint());
+        FLow = DefaultSetpointText(DefaultLowSetpoint());
         WriteRow();
     }
 }
@@ -191,9 +191,19 @@ bool TSetpoint::CheckValue(QString& value, QString& maximum, QString& minimum) c
     double number = 0;
     if (!TextToNumber(value, number) || number < FMinimum || number > FMaximum)
         return false;
-    // With two decimals, as the row is read back.
-    value = StorableSetpointText(FloatToFixedText(number, 8, 2));
+    value = CheckedSetpointText(number);
     return true;
+}
+
+QString TSetpoint::CheckedSetpointText(double value)
+{
+    // With two decimals, as the row is read back.
+    return StorableSetpointText(FloatToFixedText(value, 8, 2));
+}
+
+QString TSetpoint::DefaultSetpointText(double value) const
+{
+    return FloatToStoredText(value);
 }
 
 bool TSetpoint::GetSetPointValue(QString& value, QString& maximum, QString& minimum)

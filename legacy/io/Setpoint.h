@@ -32,6 +32,10 @@ public:
     virtual QString GetUnits() const { return FUnits; }
     virtual double DefaultLowSetpoint() const { return 30; }
     virtual double DefaultHighSetpoint() const { return 70; }
+    // A default value as a new unit stores it (CreateWithAddress).
+    virtual QString DefaultSetpointText(double value) const;
+    // A value in the form CheckValue gives it: two decimals.
+    static QString CheckedSetpointText(double value);
     // Mode 1 adds the low and high values.
     virtual void AddToListView(ILegacyListView& view, int mode);
     // The set-point dialog on this set point; its modal result.

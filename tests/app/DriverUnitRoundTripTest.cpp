@@ -647,7 +647,8 @@ TEST_F(DriverUnitRoundTrip, TheOutputOffsetIsEditedInTheUnitDetailsDialog)
     {
         const char* Entered;
         const char* Stored;
-    } cases[] = {{"13", "8"}, {"250", "8"}};
+        bool Refused; // told, and the dialog left open (then cancelled)
+    } cases[] = {{"13", "8", false}, {"250", "8", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Entered);
         TestPrompt().Clear();
@@ -659,8 +660,12 @@ TEST_F(DriverUnitRoundTrip, TheOutputOffsetIsEditedInTheUnitDetailsDialog)
             EXPECT_EQ(form.MinValue_Label->text(), QStringLiteral("0"));
             form.Edit_Value->setText(QString::fromLatin1(c.Entered));
             form.OK_BitBtn->click();
+            EXPECT_EQ(form.isVisible(), c.Refused);
+            if (c.Refused)
+                form.Cancel_BitBtn->click();
         });
         unit.EditUnitDetail(offset);
+        EXPECT_TRUE(modal.ScriptUsedUp());
         EXPECT_EQ(unit.GetOutputOffsetText(), QLatin1String(c.Stored));
     }
     EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("The Value must be within the Max and Min range.")));

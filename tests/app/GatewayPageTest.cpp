@@ -43,6 +43,7 @@
 #include "views/gateway/BlockSensitivityForm.h"
 #include "views/gateway/GatewayModuleConfiguration.h"
 #include "views/gateway/ImageLcnForm.h"
+#include "views/gateway/RegisterCells.h"
 #include "views/gateway/UserCfgAddForm.h"
 #include "views/profibus/ProfibusListWidget.h"
 #include "views/profibus/ProfibusNetworkForm.h"
@@ -642,6 +643,89 @@ TEST_F(GatewayPages, ARegisterOfTheDebugGridIsEditedInTheRegisterDialog)
     EXPECT_EQ(module.With([](peers::TFramedModuleCore& c) { return c.Registers[312]; }), 4660);
     // Written in the grid's format (Hex) and read again.
     EXPECT_EQ(cellAfter, QStringLiteral("0x1234"));
+}
+
+// What the register dialog returns is the value written, whatever the
+// grid's format and the format the dialog was switched to: a Discrete 1 is
+// 0xFFFF, a value typed in Decimal is that value, and an untouched OK keeps
+// the register as it was read (not the bit 15 a Discrete cell shows).
+TEST_F(GatewayPages, TheDebugGridWritesTheValueEnteredInEachFormat)
+{
+    struct TCase
+    {
+        int GridFormat;
+        quint16 Before;
+        int DialogFormat;  // -1: left as opened
+        const char* Typed; // nullptr: left as shown
+        const char* Shown;
+        quint16 Written;
+    };
+    const TCase cases[] = {
+        {cfDiscrete, 0x0000, -1, "1", "0", 0xFFFF},         {cfDiscrete, 0xFFFF, -1, "0", "1", 0x0000},
+        {cfDiscrete, 0x0000, cfDecimal, "1234", "0", 1234}, {cfDiscrete, 0x8001, -1, nullptr, "1", 0x8001},
+        {cfHex, 0x0010, -1, "00FF", "0010", 0x00FF},        {cfHex, 0x0010, cfDiscrete, "1", "0010", 0xFFFF},
+        {cfDecimal, 7, -1, "65535", "7", 0xFFFF},           {cfDecimal, 7, cfHex, "1234", "7", 0x1234},
+    };
+    peers::TFramedTcpModule module;
+    module.With([](peers::TFramedModuleCore& core) { core.Mode = peers::TFramedModuleCore::TMode::Debug; });
+    TGatewayConfigPage* ethernet = ShowEthernetSettings();
+    ASSERT_NE(ethernet, nullptr);
+    const QStringList localHost = {QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"),
+                                   QStringLiteral("1")};
+    for (int i = 0; i < 4; ++i)
+        Retype(ethernet->IP_Edits[std::size_t(i)], localHost[i]);
+    ASSERT_NE(TheSocketForm(), nullptr);
+    TheSocketForm()->SetDebugPort(module.Port());
+
+    QStringList shown;
+    std::vector<quint16> written;
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    {
+        TScriptedModal modal;
+        modal.Expect<TImageLcn_Form>([&](TImageLcn_Form& form) {
+            // A flush before each frame need not wait for the module's
+            // unread answers as long as the program does: the cases fit the
+            // script's time.
+            const TFramedTimeouts before = form.Link().Timeouts();
+            TFramedTimeouts timeouts = before;
+            timeouts.FlushMs = 50;
+            form.Link().SetTimeouts(timeouts);
+            form.SuspendRead()->setChecked(true);
+            form.ConnectClick();
+            form.SelectPageByUser(3);
+            for (const TCase& c : cases) {
+                module.With([&c](peers::TFramedModuleCore& core) { core.Registers[312] = c.Before; });
+                form.SetDisplayFormat(c.GridFormat);
+                form.ReadClick();
+                form.DoubleClickCell(1, 2);
+                written.push_back(module.With([](peers::TFramedModuleCore& core) { return core.Registers[312]; }));
+            }
+            form.Link().SetTimeouts(before);
+            form.done(mrCancel);
+        });
+        for (const TCase& c : cases)
+            modal.Expect<TImageEdit_Form>([&shown, c](TImageEdit_Form& form) {
+                shown.append(form.RegisterValue_Edit->text());
+                if (c.DialogFormat == cfDecimal)
+                    form.Decimal_RadioButton->click();
+                else if (c.DialogFormat == cfHex)
+                    form.Hex_RadioButton->click();
+                else if (c.DialogFormat == cfDiscrete)
+                    form.Discrete_RadioButton->click();
+                if (c.Typed)
+                    form.RegisterValue_Edit->setText(QLatin1String(c.Typed));
+                form.OK_BitBtn->click();
+            });
+        ethernet->EthDebug_BitBtn->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    ASSERT_EQ(written.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown.value(int(i)), QLatin1String(cases[i].Shown));
+        EXPECT_EQ(written[i], cases[i].Written);
+    }
 }
 
 TEST_F(GatewayPages, TheResetBoxOfA240GSetsOnlyItsBitOfTheImage)

@@ -36,6 +36,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QThread>
 
 namespace tarvix::test {
@@ -194,6 +195,54 @@ TEST_F(GatewayUnitsWindow, TheGatewayDetailsAreListedEditedAndKeptWithTheProject
     page = ShowDetailsPage(QStringLiteral("Profibus Slave"));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(Rows(*page).value(0), QStringLiteral("Number of Transmissions Retries|4|"));
+}
+
+// Escape, Cancel and the close box of the unit detail dialog store nothing
+// and leave the page as it was: its rows, and the row chosen, which "Edit
+// Parameter" edits again at once.
+TEST_F(GatewayUnitsWindow, LeavingTheUnitDetailDialogKeepsTheChosenRow)
+{
+    struct TCase
+    {
+        const char* Fixture;
+        const char* Unit;
+    };
+    const TCase cases[] = {{"gateway", "Ethernet"}, {"legacy", "Reservoir"}};
+    const std::vector<std::pair<const char*, std::function<void(TForm_UnitDetail&)>>> leaves = {
+        {"Escape", [](TForm_UnitDetail& form) { QTest::keyClick(&form, Qt::Key_Escape); }},
+        {"Cancel", [](TForm_UnitDetail& form) { form.Cancel_BitBtn->click(); }},
+        {"close box", [](TForm_UnitDetail& form) { form.close(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Unit);
+        if (ProgramValues().ProjectOpen)
+            Window->Projects->CloseProject();
+        Open(QLatin1String(c.Fixture));
+        TUnitDetailsPage* page = ShowDetailsPage(QLatin1String(c.Unit));
+        ASSERT_NE(page, nullptr);
+        const QStringList rows = Rows(*page);
+        ASSERT_GE(rows.size(), 1);
+        const int row = int(rows.size()) - 1;
+        page->Model()->SelectAndShow(row);
+        for (const auto& [how, leave] : leaves) {
+            SCOPED_TRACE(how);
+            QString edited;
+            TScriptedModal modal;
+            modal.Expect<TForm_UnitDetail>([&, leave = leave](TForm_UnitDetail& form) {
+                edited = form.CheckBox->isVisible() ? form.CheckBox->text() : form.Label_Param->text();
+                if (form.Edit_Value->isVisible())
+                    form.Edit_Value->setText(QStringLiteral("1"));
+                if (form.CheckBox->isVisible())
+                    form.CheckBox->toggle();
+                leave(form);
+            });
+            page->UnitWide_BitBtn->click();
+            EXPECT_TRUE(modal.ScriptUsedUp());
+            EXPECT_EQ(edited, rows[row].section(u'|', 0, 0));
+            EXPECT_EQ(Rows(*page), rows);
+            EXPECT_EQ(page->Model()->SelectedRows(), QList<int>{row});
+        }
+    }
 }
 
 // ---- The gateways' reports ------------------------------------------------------------------------------------------

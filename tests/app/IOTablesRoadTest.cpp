@@ -482,6 +482,11 @@ TEST_F(IOTablesRoad, ValuesEditedOnAModulesPagesShowAsAReopenShowsThem)
         return updates ? shown(*updates->UpdateTimes_ListView) : QStringList{QStringLiteral("(no page)")};
     };
 
+    // As added, the module's set points show in the form they keep after
+    // a reopen.
+    const QStringList added = setpoints();
+    EXPECT_EQ(added.value(0), QStringLiteral("Setpoint 1|30.00 %|70.00 %"));
+
     auto* pulses = qobject_cast<TPulsedInputsPage*>(page(counterID, NodeKinds::PulsedInputs));
     ASSERT_TRUE(pulses && selectRow(*pulses->PulsedInputsRate_ListView, QStringLiteral("Pulse Rate2")));
     {
@@ -535,6 +540,9 @@ TEST_F(IOTablesRoad, ValuesEditedOnAModulesPagesShowAsAReopenShowsThem)
                        "Pulse Count3|00:00:05:00");
     ASSERT_NO_FATAL_FAILURE(Reopen());
     EXPECT_EQ(edited(), applied);
+    const QStringList reopened = setpoints();
+    EXPECT_EQ(reopened.value(0), added.value(0));
+    EXPECT_EQ(reopened.mid(3), added.mid(3));
 }
 
 // ---- Change Unit Type ------------------------------------------------------------------------------------

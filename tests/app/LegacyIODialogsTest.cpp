@@ -136,13 +136,18 @@ TEST_F(ImageEditFormats, AnUnreadableTextIsReportedAndTheLastValueShown)
 
     TestPrompt().Clear();
     Type(QStringLiteral("FFFF"));
+    Form.show();
     Form.OK_BitBtnClick();
+    EXPECT_FALSE(Form.isVisible());
     EXPECT_EQ(Form.result(), mrOk);
     EXPECT_EQ(Form.Value(), 65535);
 
+    // On OK a value that cannot be read is told and the dialog stays open.
+    Form.show();
     Type(QStringLiteral("10000"));
     Form.OK_BitBtnClick();
-    EXPECT_EQ(Form.result(), mrCancel);
+    EXPECT_TRUE(Form.isVisible());
+    EXPECT_EQ(Form.Value(), 65535);
     EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Invalid or out of range Hex value.")});
 
     TestPrompt().Clear();
@@ -150,8 +155,9 @@ TEST_F(ImageEditFormats, AnUnreadableTextIsReportedAndTheLastValueShown)
     TestPrompt().Clear();
     Type(QStringLiteral("2"));
     Form.OK_BitBtnClick();
-    EXPECT_EQ(Form.result(), mrCancel);
+    EXPECT_TRUE(Form.isVisible());
     EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Invalid or out of range Discrete value.")});
+    Form.done(mrCancel);
 }
 
 // ---- Units to reprogram ----
@@ -315,17 +321,20 @@ TEST_F(LegacyIODialogs, SetpointsMustRiseFromLowToHigh)
     for (const TCase& c : cases) {
         TestPrompt().Clear();
         const QString high = setpoint->GetHighSetpoint();
+        form.show();
         form.FormShow();
         form.High_Edit->setText(QLatin1String(c.High));
         form.Low_Edit->setText(QLatin1String(c.Low));
         form.OK_BitBtnClick();
-        EXPECT_EQ(form.result(), mrOk);
+        // A refused pair is told and the dialog stays open.
+        EXPECT_EQ(form.isVisible(), c.Message != nullptr);
         if (c.Message) {
             EXPECT_EQ(TestPrompt().Texts(), QStringList{QLatin1String(c.Message)}) << c.High << ' ' << c.Low;
             EXPECT_EQ(setpoint->GetHighSetpoint(), high);
         } else {
             // Stored with two decimals, as the Setpoint table gives them back.
             EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
+            EXPECT_EQ(form.result(), mrOk);
             EXPECT_EQ(setpoint->GetHighSetpoint(), QLatin1String(c.High) + QLatin1String(".00"));
             EXPECT_EQ(setpoint->GetLowSetpoint(), QLatin1String(c.Low) + QLatin1String(".00"));
         }
@@ -393,16 +402,18 @@ TEST_F(LegacyIODialogs, SensitivityTypesAndRange)
     EXPECT_EQ(form.IOType_Label->text(), QStringLiteral("AIN"));
     EXPECT_EQ(form.Units_Label->text(), QStringLiteral("%"));
     const QString before = analogue->GetValue();
+    form.show();
     for (const char* refused : {"250", "x"}) {
         TestPrompt().Clear();
         form.Sensitivity_Edit->setText(QLatin1String(refused));
         form.OK_BitBtnClick();
-        EXPECT_EQ(form.result(), mrOk);
+        EXPECT_TRUE(form.isVisible()) << "told, and left open: " << refused;
         EXPECT_EQ(analogue->GetValue(), before);
         EXPECT_EQ(TestPrompt().Texts().size(), 1) << refused;
     }
     form.Sensitivity_Edit->setText(QStringLiteral("5"));
     form.OK_BitBtnClick();
+    EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(analogue->GetValue().toDouble(), 5.0);
 }
 

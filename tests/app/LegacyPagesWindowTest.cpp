@@ -116,6 +116,70 @@ protected:
     peers::TLegacyUnitSimulator Line;
 };
 
+// A time the dialog cannot read is told, the dialog stays open, and what
+// the user leaves it with decides: Cancel stores nothing, a readable time
+// is stored.
+TEST_F(LegacyPagesWindow, AnUpdateTimeThatIsNoNumberIsToldAndTheDialogStaysOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(false));
+    TUnit* pump = Named("Pump House");
+    ASSERT_NE(pump, nullptr);
+    auto* page = ShowPage<TUpdateTimesPage>(pump, NodeKinds::UpdateTimes);
+    ASSERT_NE(page, nullptr);
+    TRowListModel& model = *page->UpdateTimes_ListView->Model();
+    ASSERT_GE(model.Count(), 1);
+    auto* time = dynamic_cast<TUpdateTime*>(model.RowData(0));
+    ASSERT_NE(time, nullptr);
+    const QString stored = time->GetUpdateTime();
+    const QString integer = QStringLiteral("Please ensure that all edit boxes have an integer value entered");
+    struct TCase
+    {
+        const char* Days;
+        const char* Minutes;
+        const char* Seconds;
+    };
+    const TCase unreadable[] = {{"00", "ab", "00"}, {"x", "01", "00"}, {"00", "-1", "00"}, {"00", "01", "1s"}};
+    for (const TCase& c : unreadable) {
+        SCOPED_TRACE(c.Minutes);
+        SelectRows(*page->UpdateTimes_ListView, {0});
+        TestPrompt().Clear();
+        bool open = false;
+        TScriptedModal modal;
+        modal.Expect<TTheUpdatetimesForm>([&](TTheUpdatetimesForm& form) {
+            form.Days_Edit->setText(QLatin1String(c.Days));
+            form.Hours_Edit->setText(QStringLiteral("00"));
+            form.Mins_Edit->setText(QLatin1String(c.Minutes));
+            form.Secs_Edit->setText(QLatin1String(c.Seconds));
+            form.OK_BitBtn->click();
+            open = form.isVisible();
+            QTest::keyClick(&form, Qt::Key_Escape);
+        });
+        page->EditUpdateTime_BitBtn->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+        EXPECT_TRUE(open);
+        EXPECT_EQ(TestPrompt().Texts(), QStringList{integer});
+        EXPECT_EQ(time->GetUpdateTime(), stored);
+    }
+    // Mended while the dialog is still open: stored.
+    SelectRows(*page->UpdateTimes_ListView, {0});
+    TestPrompt().Clear();
+    TScriptedModal modal;
+    modal.Expect<TTheUpdatetimesForm>([&](TTheUpdatetimesForm& form) {
+        form.Days_Edit->setText(QStringLiteral("00"));
+        form.Hours_Edit->setText(QStringLiteral("00"));
+        form.Mins_Edit->setText(QStringLiteral("ab"));
+        form.Secs_Edit->setText(QStringLiteral("00"));
+        form.OK_BitBtn->click();
+        form.Mins_Edit->setText(QStringLiteral("07"));
+        form.OK_BitBtn->click();
+    });
+    page->EditUpdateTime_BitBtn->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{integer});
+    EXPECT_NE(time->GetUpdateTime(), stored);
+    EXPECT_FALSE(time->GetUpdateTime().contains(QStringLiteral("ab"))) << time->GetUpdateTime().toStdString();
+}
+
 TEST_F(LegacyPagesWindow, ThreeUpdateTimesEditedTogetherAreWrittenAndReadBack)
 {
     ASSERT_NO_FATAL_FAILURE(Open(true));
@@ -362,6 +426,10 @@ TEST_F(LegacyPagesWindow, TheDriverChecksABatterySensitivityAsABatteryOne)
                 maximum = form.MaxValue_Label->text();
                 form.Sensitivity_Edit->setText(QStringLiteral("10"));
                 form.OK_BitBtn->click();
+                // A value the unit refuses is told and the dialog stays open.
+                EXPECT_EQ(form.isVisible(), !c.Taken);
+                if (form.isVisible())
+                    form.Cancel_BitBtn->click();
             });
             page->EditSens_BitBtn->click();
         }
@@ -429,6 +497,8 @@ TEST_F(GatewayTimesPage, ACommsFailTimeNotSetShowsNotSetAndTakesATypedTime)
         shownNotSet(form);
         TestPrompt().Clear();
         form.OK_BitBtn->click();
+        EXPECT_TRUE(form.isVisible()) << "told, and left open";
+        form.Cancel_BitBtn->click();
     });
     model->SelectAndShow(0);
     page->EditDropTime_BitBtn->click();

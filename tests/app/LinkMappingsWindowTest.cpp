@@ -241,6 +241,38 @@ TEST_F(LinkMappingsWindow, TheLinkedMappingLeavesTheListAndStaysLinkedAfterAReop
     EXPECT_EQ(ListedIDs(*page), (QStringList{"RL2M", "RL3M"}));
 }
 
+// Escape, Cancel and the close box of the linker leave the page as it was:
+// the same rows and the row chosen, which "Link Mapping" links at once.
+TEST_F(LinkMappingsWindow, LeavingTheLinkerKeepsTheChosenRow)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("linking"), Folder()));
+    TLinkMappingsPage* page = ShowLinkPage();
+    ASSERT_NE(page, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    const int row = RowOf(*page, QStringLiteral("RL1M"));
+    ASSERT_GE(row, 0);
+    SelectRows(*page->Mapping240C_ListView, {row});
+    const std::vector<std::pair<const char*, std::function<void(TLinkMapping_Form&)>>> leaves = {
+        {"Escape", [](TLinkMapping_Form& form) { QTest::keyClick(&form, Qt::Key_Escape); }},
+        {"Cancel", [](TLinkMapping_Form& form) { form.Cancel_BitBtn->click(); }},
+        {"close box", [](TLinkMapping_Form& form) { form.close(); }},
+    };
+    for (const auto& [how, leave] : leaves) {
+        SCOPED_TRACE(how);
+        TScriptedModal modal;
+        modal.Expect<TLinkMapping_Form>([&, leave = leave](TLinkMapping_Form& form) {
+            TRowListModel& inputs = *form.SourceInput_ListView->Model();
+            ASSERT_GT(inputs.Count(), 0);
+            inputs.SelectAndShow(0);
+            leave(form);
+        });
+        page->Link240CMap_BitBtn->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+        EXPECT_EQ(ListedIDs(*page), (QStringList{"RL1M", "RL2M", "RL3M"}));
+        EXPECT_EQ(page->Mapping240C_ListView->Model()->SelectedRows(), QList<int>{row});
+        EXPECT_EQ(MappingsToGateway(*Named("Well Pump")), 0);
+    }
+}
+
 TEST_F(LinkMappingsWindow, AMappingFromA360KMayBeLinkedToAnother360K)
 {
     ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("linking"), Folder()));

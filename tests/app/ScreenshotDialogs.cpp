@@ -175,9 +175,14 @@ QImage GrabFolderBrowser(TShotContext&)
     return GrabForm(dialog);
 }
 
-// The window's picture under a title bar as a window manager draws it: the
-// caption in the bold title font, cut with "..." where the window is too
-// narrow for it.
+} // namespace
+
+QStringList& CutCaptions()
+{
+    static QStringList captions;
+    return captions;
+}
+
 QImage WithTitleBar(QWidget& form, const QImage& picture)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
@@ -192,9 +197,14 @@ QImage WithTitleBar(QWidget& form, const QImage& picture)
     painter.setPen(Qt::white);
     const QString title = form.windowTitle();
     const QRect text(metrics.height(), 0, picture.width() - 2 * metrics.height(), bar);
-    painter.drawText(text, Qt::AlignCenter, metrics.elidedText(title, Qt::ElideRight, text.width()));
+    const QString shown = metrics.elidedText(title, Qt::ElideRight, text.width());
+    if (shown != title)
+        CutCaptions().append(title);
+    painter.drawText(text, Qt::AlignCenter, shown);
     return framed;
 }
+
+namespace {
 
 // The unit type dialog without a project: an empty type list.
 QImage GrabUnitTypeForm(TShotContext&)
@@ -929,7 +939,8 @@ QImage GrabReportPreview(int kind)
     QPointer<TForm_Preview> preview = rep->Preview();
     if (!preview)
         return {};
-    preview->resize(std::min(preview->width(), 1280), std::min(preview->height(), 800));
+    // Room under the picture's 800 pixels for the title bar.
+    preview->resize(std::min(preview->width(), 1280), std::min(preview->height(), 760));
     const QImage image = GrabForm(*preview);
     delete preview.data();
     return image;

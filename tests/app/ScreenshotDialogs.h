@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -33,11 +34,21 @@ struct TDialogShot
 // The dialogs pictured, in order: a picture's file is dialogs/<ClassName>.png.
 const std::vector<TDialogShot>& Dialogs();
 
+// The window's picture under a title bar as a window manager draws it: the
+// caption in the bold title font, cut with "..." where the window is too
+// narrow for it (the caption is then noted in CutCaptions).
+QImage WithTitleBar(QWidget& form, const QImage& picture);
+// The captions of the pictured windows that their title bar cut.
+QStringList& CutCaptions();
+
+// A window with a caption is pictured under its title bar.
 inline QImage GrabForm(QWidget& form)
 {
     form.show();
     QCoreApplication::processEvents();
-    const QImage image = form.grab().toImage();
+    QImage image = form.grab().toImage();
+    if (form.isWindow() && !form.windowTitle().isEmpty())
+        image = WithTitleBar(form, image);
     form.close();
     return image;
 }

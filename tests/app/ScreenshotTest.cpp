@@ -260,8 +260,11 @@ TEST_F(Screenshot, EachDialogOfTheList)
     TTarvixProgram program;
     ASSERT_NO_FATAL_FAILURE(StartProgram(program));
     TShotContext context{program};
+    CutCaptions().clear();
     for (const TDialogShot& dialog : Dialogs())
         Save(dialog.Grab(context), QStringLiteral("dialogs/%1.png").arg(dialog.ClassName));
+    // Every dialog is wide enough for its caption.
+    EXPECT_TRUE(CutCaptions().isEmpty()) << CutCaptions().join(u'\n').toStdString();
 }
 
 // The section of the index a picture goes under: the main window's first,

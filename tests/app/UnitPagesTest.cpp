@@ -9,13 +9,16 @@
 #include "app/TarvixStartup.h"
 #include "app/dialogs/UnitDetailsForm.h"
 #include "app/dialogs/UnitTypeForm.h"
+#include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/pages/DebouncePage.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/UnitDetailsPage.h"
 #include "app/pages/UnitPage.h"
+#include "app/pages/UnitsSerial.h"
 #include "foundation/settings/ConfigDBObject.h"
+#include "gateways/images/GatewayConfig.h"
 #include "legacy/image240c/GatewayImages.h"
 #include "legacy/image240c/Maps240c.h"
 #include "project/folder/ProjectObject.h"
@@ -24,6 +27,7 @@
 #include "views/tables/RowListModel.h"
 #include "views/tree/ProjectTreeModel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -34,6 +38,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTreeView>
 
 namespace tarvix::test {
 namespace {
@@ -79,6 +84,13 @@ protected:
             if (TTreeNode* node = Child(Child(units->GetChild(index), QStringLiteral("Serial Units")), name))
                 return node;
         return nullptr;
+    }
+    static QStringList Captions(TTreeNode* node)
+    {
+        QStringList captions;
+        for (int index = 0; node && index < node->GetCount(); ++index)
+            captions.append(node->GetChild(index)->GetText());
+        return captions;
     }
     TUnit* UnitNamed(const QString& name) const
     {
@@ -222,6 +234,8 @@ TEST_F(UnitPages, TheGatewaysProtocolChangesAndAFieldbusOffersSerialExpansion)
 
     page = ShowUnitPage(QStringLiteral("Control Room"));
     TUnit* gateway = UnitNamed(QStringLiteral("Control Room"));
+    const QStringList order = Captions(Child(Window->Tree->ProjectNode(), QStringLiteral("Units")));
+    ASSERT_NE(order.indexOf(QStringLiteral("Control Room")), order.size() - 1) << "not last before the change";
     EXPECT_TRUE(page->ChangeProtocol_Button->isEnabled());
     EXPECT_EQ(page->ProtocolType_Label->text(), QStringLiteral("Repeater"));
 
@@ -238,10 +252,11 @@ TEST_F(UnitPages, TheGatewaysProtocolChangesAndAFieldbusOffersSerialExpansion)
     EXPECT_TRUE(modal.ScriptUsedUp());
     EXPECT_FALSE(TheUnitType_Form()->ProtocolOnly);
     EXPECT_EQ(gateway->GetProtocolTypeIndex(), 4);
-    // The unit's node is made again, last under "Units", and shown.
+    // The unit's node is made again in its place in the tree's order, and shown.
     TTreeNode* units = Child(Window->Tree->ProjectNode(), QStringLiteral("Units"));
-    EXPECT_EQ(Window->Tree->Selected(), units->GetChild(units->GetCount() - 1));
+    EXPECT_EQ(Window->Tree->Selected(), units->GetChild(order.indexOf(QStringLiteral("Control Room"))));
     EXPECT_EQ(Window->Tree->Selected()->GetText(), QStringLiteral("Control Room"));
+    EXPECT_EQ(Captions(units), order);
     EXPECT_EQ(Window->PageControl_Panels->currentWidget(), page);
     EXPECT_EQ(page->ProtocolType_Label->text(), QStringLiteral("Profibus Slave"));
     ASSERT_FALSE(page->KAVROSerial_CheckBox->isHidden());
@@ -346,6 +361,34 @@ TEST_F(UnitPages, AGatewayHostsSerialUnitsOnlyWithSerialExpansion)
     ShowUnitPage(QStringLiteral("Old Meter"));
     EXPECT_EQ(page->Label_SerialHostWarning->text(),
               QStringLiteral("Warning: 'Old Gate' - serial expansion is not available!"));
+}
+
+// A repeater image is a serial one: neither the 240-C nor a 240-G with the
+// Repeater protocol offers "Enable Serial Expansion", the repeater image's
+// bytes 2 to 9 stay zero, and no serial unit may be added under the 240-G.
+TEST_F(UnitPages, ARepeaterOffersNoSerialExpansion)
+{
+    TUnit* relay = AddUnit(QStringLiteral("240-G"), 34, nullptr, ptRepeater);
+    ASSERT_NE(relay, nullptr);
+    relay->SetUnitName(QStringLiteral("Relay"));
+    Window->Tree->BuildProjectTree(*Window->Session->Project(), true);
+    for (const QString& name : {QStringLiteral("Control Room"), QStringLiteral("Relay")}) {
+        SCOPED_TRACE(name.toStdString());
+        TUnitPage* page = ShowUnitPage(name);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->ProtocolType_Label->text(), QStringLiteral("Repeater"));
+        EXPECT_TRUE(page->KAVROSerial_CheckBox->isHidden());
+        auto* image = dynamic_cast<TGatewayConfig*>(TMaps240c::Of(UnitNamed(name))->GetGatewayConfig());
+        ASSERT_NE(image, nullptr);
+        image->ApplySerialExpansion(true);
+        EXPECT_EQ(image->HeaderWord(1), 0);
+        EXPECT_FALSE(UnitNamed(name)->CanBePolled());
+    }
+    Select(Child(UnitNode(QStringLiteral("Relay")), QStringLiteral("Serial Units")));
+    auto* frame = Window->findChild<TFrame_UnitsSerial*>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->AddSerialUnit_BitBtn->isEnabled());
+    EXPECT_EQ(frame->Message_Label->text(), TFrame_UnitsSerial::UnsupportedMessage);
 }
 
 // The driver rounds a debounce to its step: a rounded one is told with the

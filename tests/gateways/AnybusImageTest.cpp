@@ -113,6 +113,22 @@ TEST_F(AnybusImage, TheFreeSearchTriesEvenPlacesAfterTheFirstAndAWriteMayNotShar
     TestPrompt().Clear();
     EXPECT_FALSE(image->CheckFieldbusLocation(-1, 0));
     EXPECT_TRUE(TestPrompt().Texts().join('\n').contains("Invalid I/O Location - No location was selected."));
+
+    // A cell beyond the area (the picker's "N/A") is no location, for a
+    // write and a read alike; a place the entry runs off the area from is
+    // told so. Neither is "already used".
+    for (int command : {1, 0}) {
+        SCOPED_TRACE(command);
+        FillEntry(*image, editor, command, 1, 30, 1, 4);
+        TestPrompt().Clear();
+        EXPECT_FALSE(image->CheckFieldbusLocation(image->AreaSize(), 0));
+        EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Invalid I/O Location.")});
+        FillEntry(*image, editor, command, 1, 30, 4, 4);
+        TestPrompt().Clear();
+        EXPECT_FALSE(image->CheckFieldbusLocation(image->AreaSize() - 2, 0));
+        EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("I/O Count implies out of range I/O Location. "
+                                                                   "This value MUST be reduced before saving.")});
+    }
 }
 
 TEST_F(AnybusImage, TheEditorsChecksNameWhatIsOutOfRange)

@@ -51,9 +51,10 @@ TEST_F(SerialGatewayImages, EachProtocolTypeMakesItsClassAndANewModbusSlaveHeade
         {ptModbusPlus, true, [](TGatewayConfig* c) { return dynamic_cast<TModbusPlusConfig*>(c) != nullptr; }},
         {ptDeviceNet, true, [](TGatewayConfig* c) { return dynamic_cast<TDeviceNetConfig*>(c) != nullptr; }},
         {ptProfibusMaster, true, [](TGatewayConfig* c) { return dynamic_cast<TProfibusMstrConfig*>(c) != nullptr; }},
-        // Types 4 to 12 count as fieldbus types, the repeater's 11 among them.
-        {ptRepeater, true, [](TGatewayConfig* c) { return dynamic_cast<TRepeaterConfig*>(c) != nullptr; }},
-        {77, true, [](TGatewayConfig* c) { return dynamic_cast<TRepeaterConfig*>(c) != nullptr; }},
+        // Types 4 to 12 count as fieldbus types but the repeater's 11: its
+        // image is a serial one.
+        {ptRepeater, false, [](TGatewayConfig* c) { return dynamic_cast<TRepeaterConfig*>(c) != nullptr; }},
+        {77, false, [](TGatewayConfig* c) { return dynamic_cast<TRepeaterConfig*>(c) != nullptr; }},
     };
     TMaps240c* maps = slave->GetMaps();
     for (const TCase& c : cases) {

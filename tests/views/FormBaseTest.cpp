@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
 #include <QVBoxLayout>
@@ -143,6 +145,8 @@ TEST_F(FormRescale, AFormGrowsToWhatItsLayoutAsksOnlyOffNinetySix)
         ResetDpiScale();
         InitDpiScale(c.PixelsPerInch);
         TForm_Base form;
+        // No caption to make room for.
+        form.setWindowTitle(QString());
         form.SetBorderStyle(TFormBorderStyle::bsDialog);
         auto* layout = new QVBoxLayout(&form);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -163,6 +167,35 @@ TEST_F(FormRescale, AFormGrowsToWhatItsLayoutAsksOnlyOffNinetySix)
         QCoreApplication::processEvents();
         EXPECT_EQ(form.size(), c.Later);
     }
+}
+
+// A shown form is wide enough for its caption, also when the caption grows
+// while it is shown; a form whose maximum width is smaller keeps it.
+TEST(FormCaption, AFormIsAsWideAsItsCaptionNeeds)
+{
+    TForm_Base form;
+    auto* layout = new QVBoxLayout(&form);
+    layout->addWidget(new QWidget);
+    form.setWindowTitle(QStringLiteral("Startup Mapping Configuration (Poll)"));
+    form.resize(120, 80);
+    form.show();
+    QCoreApplication::processEvents();
+    const int wanted = CaptionWidth(form);
+    EXPECT_GT(wanted, QFontMetrics(form.font()).horizontalAdvance(form.windowTitle()));
+    EXPECT_EQ(form.width(), wanted);
+    form.setWindowTitle(form.windowTitle() + QStringLiteral(" and a little more"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.width(), CaptionWidth(form));
+    EXPECT_GT(form.width(), wanted);
+    form.close();
+
+    TForm_Base narrow;
+    narrow.setWindowTitle(QStringLiteral("Startup Mapping Configuration (Poll)"));
+    narrow.setMaximumWidth(150);
+    narrow.resize(120, 80);
+    narrow.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(narrow.width(), 150);
 }
 
 // ---- Unique names -----------------------------------------------------------------

@@ -112,8 +112,8 @@ protected:
         timeouts.FlushMs = 50;
         timeouts.ReplyMs = 5000;
         Form.Link().SetTimeouts(timeouts);
-        Form.OnEditRegister = [this](const QString& text, int format, int location) -> std::optional<QString> {
-            Edits.append(QStringLiteral("%1 %2 %3").arg(text).arg(format).arg(location));
+        Form.OnEditRegister = [this](quint16 value, int format, int location) -> std::optional<quint16> {
+            Edits.append(QStringLiteral("%1 %2 %3").arg(value).arg(format).arg(location));
             return NextValue;
         };
     }
@@ -141,7 +141,7 @@ protected:
     TMaps240c* Maps = nullptr;
     TImageLcn_Form Form;
     QStringList Edits;
-    std::optional<QString> NextValue;
+    std::optional<quint16> NextValue;
 
 private:
     QString FAddress;
@@ -181,7 +181,7 @@ TEST_F(RegisterDebug, OverTheSocketAPageIsReadWrittenAndItsAreasSwitched)
     EXPECT_EQ(Form.CellText(9, 9), QStringLiteral("297"));
 
     // A cell write sends command 4 for that one register, then the page is read again.
-    NextValue = QStringLiteral("4660");
+    NextValue = 4660;
     Form.DoubleClickCell(1, 2);
     EXPECT_EQ(Edits.value(0), QStringLiteral("36 1 312"));
     EXPECT_EQ(module.With([](TFramedModuleCore& c) { return c.Registers[312]; }), 4660);

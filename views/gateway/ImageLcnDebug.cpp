@@ -51,15 +51,15 @@ template <class F> bool Guarded(F transfer, bool quiet)
     }
 }
 
-std::optional<QString> AskRegisterValue(QWidget* owner, const QString& text, int location)
+std::optional<quint16> AskRegisterValue(QWidget* owner, quint16 value, int format, int location)
 {
     bool ok = false;
-    const QString value =
-        QInputDialog::getText(owner, QStringLiteral("Modify I/O Register"),
-                              QStringLiteral("I/O Register %1:").arg(location), QLineEdit::Normal, text, &ok);
+    const QString text = QInputDialog::getText(owner, QStringLiteral("Modify I/O Register"),
+                                               QStringLiteral("I/O Register ") + QString::number(location) + u':',
+                                               QLineEdit::Normal, ValueToEntryText(value, format), &ok);
     if (!ok)
         return std::nullopt;
-    return value;
+    return EntryTextToValue(text.trimmed(), format);
 }
 
 } // namespace
@@ -452,15 +452,20 @@ void TImageLcn_Form::DoubleClickCell(int row, int column)
     const int format = DisplayFormat();
     const int location =
         FModbus ? row * CellsPerRow + FAddress->value() + column : CellLocation(CurrentPage(), row, column);
-    const std::optional<QString> value =
-        OnEditRegister ? OnEditRegister(text, format, location) : AskRegisterValue(this, text, location);
+    // The value the cell stands for: in the tester its text; in the register
+    // debug the register as read (a Discrete "1" shows only bit 15), none
+    // before a read of the page.
+    const int index = row * CellsPerRow + column;
+    const quint16 shown = FModbus ? CellTextToValue(text, format) : text.isEmpty() ? quint16(0) : FValues.value(index);
+    const std::optional<quint16> value =
+        OnEditRegister ? OnEditRegister(shown, format, location) : AskRegisterValue(this, shown, format, location);
     if (FModbus) {
         if (value)
-            FGrid->item(row, column)->setText(*value);
+            FGrid->item(row, column)->setText(ValueToCellText(*value, format));
         return;
     }
     if (value)
-        WriteRegister(location, CellTextToValue(*value, format));
+        WriteRegister(location, *value);
     if (!(FLooping && FContinuousLoop))
         ReadClick();
 }

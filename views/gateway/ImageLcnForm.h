@@ -109,9 +109,10 @@ public:
     void SetSerialFlag(bool on) { FSerial = on; }
     // The tester's server port (502).
     void SetModbusPort(quint16 port) { FModbusPort = port; }
-    // The register edit dialog: the new text for a cell, none when
-    // cancelled. The program asks with an input box.
-    std::function<std::optional<QString>(const QString& text, int format, int location)> OnEditRegister;
+    // The register edit dialog: given the value the cell stands for and the
+    // grid's format, the 16-bit value entered, none when cancelled. The
+    // program asks with an input box.
+    std::function<std::optional<quint16>(quint16 value, int format, int location)> OnEditRegister;
     // The serial link of the serial debug mode (the project's by default).
     std::function<std::unique_ptr<IModuleLink>()> OnCreateSerialLink;
 

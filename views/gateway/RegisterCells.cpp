@@ -1,5 +1,7 @@
 #include "views/gateway/RegisterCells.h"
 
+#include <QRegularExpression>
+
 QString ValueToCellText(quint16 value, int format)
 {
     switch (format) {
@@ -27,6 +29,37 @@ quint16 CellTextToValue(const QString& text, int format)
         return ok && value <= 0xFFFF ? static_cast<quint16>(value) : 0;
     }
     }
+}
+
+QString ValueToEntryText(quint16 value, int format)
+{
+    if (format == cfHex)
+        return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
+    return ValueToCellText(value, format);
+}
+
+std::optional<quint16> EntryTextToValue(const QString& text, int format)
+{
+    if (format == cfDiscrete) {
+        if (text == QLatin1String("0"))
+            return quint16(0x0000);
+        if (text == QLatin1String("1"))
+            return quint16(0xFFFF);
+        return std::nullopt;
+    }
+    static const QRegularExpression hexDigits(QStringLiteral("^[0-9A-Fa-f]+$"));
+    static const QRegularExpression decimalDigits(QStringLiteral("^[+-]?[0-9]+$"));
+    bool ok = false;
+    qint64 value = -1;
+    if (format == cfDecimal) {
+        if (decimalDigits.match(text).hasMatch())
+            value = text.toLongLong(&ok, 10);
+    } else if (hexDigits.match(text).hasMatch()) {
+        value = text.toLongLong(&ok, 16);
+    }
+    if (!ok || value < 0 || value > 0xFFFF)
+        return std::nullopt;
+    return quint16(value);
 }
 
 bool LocationToCell(int location, int page, int& row, int& column)

@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QString>
 
+#include <optional>
+
 constexpr int CellsPerRow = 10;
 constexpr int CellsPerPage = 100;
 
@@ -25,6 +27,13 @@ QString ValueToCellText(quint16 value, int format);
 // Hex: the text after its first two characters as hexadecimal; Discrete:
 // "1" is 0x8000, anything else 0; unreadable texts are 0.
 quint16 CellTextToValue(const QString& text, int format);
+
+// A register value as it is typed in the register edit dialog: Hex four
+// upper-case digits without "0x", Decimal and Discrete as in the grid.
+QString ValueToEntryText(quint16 value, int format);
+// A typed register value read in the format: Hex 0..FFFF, Decimal
+// 0..65535, Discrete 0 (0x0000) or 1 (0xFFFF); none when it cannot be read.
+std::optional<quint16> EntryTextToValue(const QString& text, int format);
 
 constexpr int CellLocation(int page, int row, int column)
 {
