@@ -512,7 +512,14 @@ void TTheMainForm::ShowProjectPage()
 bool TTheMainForm::FormCloseProjectSave()
 {
     // The current page applies its values or asks about its pending entry.
-    return Tree->ApplyCurrentPage();
+    if (!Tree->ApplyCurrentPage())
+        return false;
+    // The page shown, whichever it is, is left for good: a reprogram warning
+    // that is due comes now, before the backup question. A navigator frame's
+    // own exit would come queued behind a focus change, in the middle of the
+    // close or not at all.
+    ShowReprogramWarning();
+    return true;
 }
 
 bool TTheMainForm::FormClose()

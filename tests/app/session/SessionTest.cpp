@@ -61,6 +61,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -79,6 +80,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -446,6 +448,27 @@ protected:
         User.Trigger(Window->Exit_Menu);
         User.AnswerIfAsked(QStringLiteral("Would like to save a backup copy of the current project"),
                            QStringLiteral("No"));
+    }
+
+    // File > Exit as a user takes it: a click on "File" in the menu bar,
+    // then on "Exit" in the menu that opens.
+    void ExitFromTheMenu()
+    {
+        User.WaitIdle(QStringLiteral("idle before the File menu"));
+        User.Then(
+            QStringLiteral("click File in the menu bar"), [] { return true; },
+            [this] {
+                QMenuBar* bar = Window->menuBar();
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                                  bar->actionGeometry(Window->File_Menu->menuAction()).center());
+            });
+        User.Then(
+            QStringLiteral("click Exit in the File menu"),
+            [this] { return Window->File_Menu->isVisible() && Window->Exit_Menu->isEnabled(); },
+            [this] {
+                QTest::mouseClick(Window->File_Menu, Qt::LeftButton, Qt::NoModifier,
+                                  Window->File_Menu->actionGeometry(Window->Exit_Menu).center());
+            });
     }
 
     // Types the text over the shown edit of that name; Enter applies it.
@@ -1997,6 +2020,84 @@ TEST_F(Session, NumbersAreShownReadAndStoredAlikeWhateverTheUsersLocale)
                                     << other.mid(at, 40).toStdString() << '"';
     }
     EXPECT_EQ(filesInGerman.size(), filesInC.size());
+}
+
+// File > Exit, taken from the opened menu, while the warning that units
+// must be reprogrammed is due: the warning is shown first, then the backup
+// question, and the program ends, whatever page was shown last (the legacy
+// mappings page the change was made on, or a page of the N8 mesh relay with
+// the focus in it, which is left as the program closes).
+TEST_F(Session, ExitWithTheReprogramWarningDueShowsItAndEndsTheProgram)
+{
+    const QString legacy = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/legacy")), legacy));
+    const int code = Run([&](TTheMainForm& window) {
+        OpenProject(legacy);
+        // A mapping into the gateway: both ends are to be written again.
+        SelectNode(UnitPath(QStringLiteral("Well Pump"), QStringLiteral("Mappings")));
+        User.Click(QStringLiteral("New IO Mapping"), Control(QStringLiteral("NewIOMapping_BitBtn")));
+        User.InDialog(
+            QStringLiteral("Digital Input 1 to Control Room's register 10, OK"), IsA<TMappingConfig_Form>,
+            [](QWidget& widget) {
+                auto& form = static_cast<TMappingConfig_Form&>(widget);
+                ClickIndex(*form.OrigIO_ListView, RowOfText(*form.OrigIO_ListView, QStringLiteral("Digital Input 1")));
+                ClickIndex(*form.DestUnit_ListView, RowOfText(*form.DestUnit_ListView, QStringLiteral("Control Room")));
+                form.DestIO_Edit->setFocus();
+                form.DestIO_Edit->selectAll();
+                QTest::keyClicks(form.DestIO_Edit, QStringLiteral("10"));
+                TSessionUser::Press(form.OK_BitBtn);
+            });
+        User.WaitIdle(QStringLiteral("the mapping made"));
+        User.Check(QStringLiteral("the warning due"), [&] {
+            EXPECT_EQ(StoredIOMappings(window, QStringLiteral("Well Pump")).size(), 1);
+            EXPECT_TRUE(ProgramValues().ReprogramWarningDue);
+        });
+        ExitFromTheMenu();
+        User.Answer(QStringLiteral("The following units MUST be reprogrammed"), QStringLiteral("OK"));
+        User.Answer(QStringLiteral("Would like to save a backup copy of the current project"), QStringLiteral("No"));
+    });
+    EXPECT_EQ(code, 0);
+
+    // The mesh relay's pages: the navigator's frames, a field of the page
+    // holding the focus; the warning made due as a mapping change into
+    // North Field makes it.
+    const QString n8 = Scratch.filePath(QStringLiteral("n8"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/n8")), n8));
+    const QStringList mesh = {QStringLiteral("Irrigation"), QStringLiteral("Units"), QStringLiteral("Mesh Relay")};
+    for (const QString& child : {QString(), QStringLiteral("Ethernet")}) {
+        SCOPED_TRACE(child.toStdString());
+        const int n8Code = Run([&](TTheMainForm& window) {
+            OpenProject(n8);
+            SelectNode(mesh);
+            if (!child.isEmpty())
+                SelectNode(mesh + QStringList{child});
+            User.WaitIdle(QStringLiteral("the page shown"));
+            User.Then(
+                QStringLiteral("click into the page"),
+                [&window] { return window.Tree->Navigator()->Host()->findChild<QScrollArea*>() != nullptr; },
+                [&window] {
+                    window.activateWindow();
+                    QWidget* field = nullptr;
+                    for (QWidget* widget : window.Tree->Navigator()->Host()->findChildren<QWidget*>())
+                        if (!field && widget->isVisible() && widget->isEnabled() &&
+                            (widget->focusPolicy() & Qt::ClickFocus) && !qobject_cast<QAbstractButton*>(widget))
+                            field = widget;
+                    ASSERT_NE(field, nullptr);
+                    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+                });
+            User.Check(QStringLiteral("the warning due"), [&window] {
+                auto* north = dynamic_cast<TUnit*>(window.Session->Units()->FindByName(QStringLiteral("North Field")));
+                ASSERT_NE(north, nullptr);
+                AddUnitsToReprogram(north, nullptr);
+                EXPECT_TRUE(ProgramValues().ReprogramWarningDue);
+            });
+            ExitFromTheMenu();
+            User.Answer(QStringLiteral("The following units MUST be reprogrammed"), QStringLiteral("OK"));
+            User.Answer(QStringLiteral("Would like to save a backup copy of the current project"),
+                        QStringLiteral("No"));
+        });
+        EXPECT_EQ(n8Code, 0);
+    }
 }
 
 } // namespace
