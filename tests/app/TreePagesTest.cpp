@@ -461,18 +461,26 @@ TEST_F(TreePages, ShowAllUnitsExpandsTheUnitsWithSerialUnits)
     EXPECT_FALSE(expanded(QStringLiteral("Units/Pump House")));
 }
 
-TEST_F(TreePages, RebuildingTheSelectedUnitNodeMakesItTheLastUnit)
+TEST_F(TreePages, RebuildingTheSelectedUnitNodeKeepsItsPlaceInTheSortedTree)
 {
     ASSERT_TRUE(Click(NodeAt(QStringLiteral("Units/Pump House/Mappings"))));
     EXPECT_THROW(Tree().RebuildSelectedUnitNode(), EUnitException);
     ASSERT_TRUE(Click(NodeAt(QStringLiteral("Units/Pump House"))));
+    TTreeNode* units = NodeAt(QStringLiteral("Units"));
+    const auto names = [units] {
+        QStringList texts;
+        for (int i = 0; i < units->GetCount(); ++i)
+            texts.append(units->GetChild(i)->GetText());
+        return texts;
+    };
+    const QStringList before = names();
     const int children = Tree().Selected()->GetCount();
     Tree().RebuildSelectedUnitNode();
-    TTreeNode* units = NodeAt(QStringLiteral("Units"));
-    TTreeNode* last = units->GetChild(units->GetCount() - 1);
-    EXPECT_EQ(last->GetText(), QStringLiteral("Pump House"));
-    EXPECT_EQ(Tree().Selected(), last);
-    EXPECT_EQ(last->GetCount(), children);
+    EXPECT_EQ(names(), before);
+    TTreeNode* rebuilt = NodeAt(QStringLiteral("Units/Pump House"));
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(Tree().Selected(), rebuilt);
+    EXPECT_EQ(rebuilt->GetCount(), children);
     EXPECT_EQ(units->GetCount(), 4);
 }
 
