@@ -141,6 +141,14 @@ protected:
         QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, keys);
     }
+    // Types the image's address 127.0.0.1 into the page's four address fields.
+    static void TypeLocalHost(TGatewayConfigPage& ethernet)
+    {
+        const QStringList localHost = {QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"),
+                                       QStringLiteral("1")};
+        for (int i = 0; i < 4; ++i)
+            Retype(ethernet.IP_Edits[std::size_t(i)], localHost[i]);
+    }
 };
 
 TEST_F(GatewayPages, EachImageNodeShowsItsGroupsFilledFromTheImage)
@@ -384,10 +392,7 @@ TEST_F(GatewayPages, ProgramAndLoadUnitGoThroughTheDebugSocket)
     module.With([](peers::TFramedModuleCore& core) { core.Mode = peers::TFramedModuleCore::TMode::Debug; });
     TGatewayConfigPage* ethernet = ShowEthernetSettings();
     ASSERT_NE(ethernet, nullptr);
-    const QStringList localHost = {QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"),
-                                   QStringLiteral("1")};
-    for (int i = 0; i < 4; ++i)
-        Retype(ethernet->IP_Edits[std::size_t(i)], localHost[i]);
+    TypeLocalHost(*ethernet);
     ASSERT_NE(TheSocketForm(), nullptr);
     TheSocketForm()->SetDebugPort(module.Port());
     auto* image = dynamic_cast<TEthernetConfig*>(ethernet->CurrentImage());
@@ -434,10 +439,7 @@ TEST_F(GatewayPages, TheLoopbackTestRunsAgainstAModbusTcpServer)
     server.SetLoopback(TTheLoopback_Form::WriteBase);
     TGatewayConfigPage* ethernet = ShowEthernetSettings();
     ASSERT_NE(ethernet, nullptr);
-    const QStringList localHost = {QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"),
-                                   QStringLiteral("1")};
-    for (int i = 0; i < 4; ++i)
-        Retype(ethernet->IP_Edits[std::size_t(i)], localHost[i]);
+    TypeLocalHost(*ethernet);
     // Entering the network debug options gives the socket the image's address.
     ethernet->SetSocketIPAddress();
     EXPECT_EQ(TheSocketForm()->GetIPAddressText(), QStringLiteral("127.0.0.1"));
@@ -601,10 +603,7 @@ TEST_F(GatewayPages, ARegisterOfTheDebugGridIsEditedInTheRegisterDialog)
     });
     TGatewayConfigPage* ethernet = ShowEthernetSettings();
     ASSERT_NE(ethernet, nullptr);
-    const QStringList localHost = {QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"),
-                                   QStringLiteral("1")};
-    for (int i = 0; i < 4; ++i)
-        Retype(ethernet->IP_Edits[std::size_t(i)], localHost[i]);
+    TypeLocalHost(*ethernet);
     ASSERT_NE(TheSocketForm(), nullptr);
     TheSocketForm()->SetDebugPort(module.Port());
 
@@ -670,10 +669,7 @@ TEST_F(GatewayPages, TheDebugGridWritesTheValueEnteredInEachFormat)
     module.With([](peers::TFramedModuleCore& core) { core.Mode = peers::TFramedModuleCore::TMode::Debug; });
     TGatewayConfigPage* ethernet = ShowEthernetSettings();
     ASSERT_NE(ethernet, nullptr);
-    const QStringList localHost = {QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"),
-                                   QStringLiteral("1")};
-    for (int i = 0; i < 4; ++i)
-        Retype(ethernet->IP_Edits[std::size_t(i)], localHost[i]);
+    TypeLocalHost(*ethernet);
     ASSERT_NE(TheSocketForm(), nullptr);
     TheSocketForm()->SetDebugPort(module.Port());
 
@@ -781,10 +777,7 @@ protected:
         TGatewayConfigPage* ethernet = ShowEthernetSettings();
         if (!ethernet)
             return nullptr;
-        const QStringList localHost = {QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"),
-                                       QStringLiteral("1")};
-        for (int i = 0; i < 4; ++i)
-            Retype(ethernet->IP_Edits[std::size_t(i)], localHost[i]);
+        TypeLocalHost(*ethernet);
         TheSocketForm()->SetDebugPort(debugPort);
         return ethernet;
     }

@@ -257,14 +257,7 @@ TEST_F(N8BlockPages, ABlockWhoseSaveFailsLeavesThePageAsConfigDatHoldsIt)
         modal.Expect<TForm>([&](TForm& form) {
             fill(form);
             ASSERT_TRUE(form.BitBtn_OK->isEnabled());
-            TestPrompt().Clear();
-            {
-                TScopedFileSizeLimit full(0);
-                ASSERT_TRUE(full.Active());
-                form.BitBtn_OK->click();
-            }
-            stayedOpen = form.isVisible();
-            EXPECT_EQ(TestPrompt().Texts().size(), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+            ASSERT_NO_FATAL_FAILURE(ClickWhileDiskFull(form, *form.BitBtn_OK, stayedOpen));
             EXPECT_EQ(Rows(page), rows);
             form.BitBtn_Cancel->click();
         });

@@ -130,14 +130,7 @@ TEST_F(N8IOPagesWindow, AnEditWhoseSaveFailsLeavesThePointAsTheFileHoldsIt)
             typedFilter = QString::number(value + 0.3);
             form.Edit_Name->setText(QStringLiteral("Unsaved Level"));
             form.Edit_FilterTime->setText(typedFilter);
-            TestPrompt().Clear();
-            {
-                TScopedFileSizeLimit full(0);
-                ASSERT_TRUE(full.Active());
-                form.Button_Apply->click();
-            }
-            wasOpen = form.isVisible();
-            EXPECT_EQ(TestPrompt().Texts().size(), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+            ASSERT_NO_FATAL_FAILURE(ClickWhileDiskFull(form, *form.Button_Apply, wasOpen));
             // The page shows what the file holds while the dialog keeps
             // what was typed.
             EXPECT_EQ(cell(1), name);

@@ -513,14 +513,7 @@ TEST_F(N8MappingsWindow, AMappingWhoseSaveFailsLeavesThePageAsConfigDatHoldsIt)
             form.Frame_UpdateTime->SetSeconds(60);
             form.SpinEdit_IOCount->setValue(6);
             ASSERT_TRUE(form.Validate());
-            TestPrompt().Clear();
-            {
-                TScopedFileSizeLimit full(0);
-                ASSERT_TRUE(full.Active());
-                form.BitBtn_OK->click();
-            }
-            stayedOpen = form.isVisible();
-            EXPECT_EQ(TestPrompt().Texts().size(), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+            ASSERT_NO_FATAL_FAILURE(ClickWhileDiskFull(form, *form.BitBtn_OK, stayedOpen));
             EXPECT_EQ(row(), shown);
             form.BitBtn_Cancel->click();
         });

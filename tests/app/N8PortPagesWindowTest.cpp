@@ -6,6 +6,7 @@
 // in a short window; the Ethernet page checks its addresses against the
 // interface's own mask.
 #include "FixtureProjects.h"
+#include "N8WindowSupport.h"
 
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
@@ -169,14 +170,7 @@ TEST_F(N8PortPagesWindow, AChangeWhoseSaveFailsLeavesThePagesAsConfigDatHoldsThe
         modal.Expect<TForm_ViewModbusTCPMapping>([&](TForm_ViewModbusTCPMapping& form) {
             fill(form, 40030);
             ASSERT_TRUE(form.BitBtn_OK->isEnabled());
-            TestPrompt().Clear();
-            {
-                TScopedFileSizeLimit full(0);
-                ASSERT_TRUE(full.Active());
-                form.BitBtn_OK->click();
-            }
-            stayedOpen = form.isVisible();
-            EXPECT_EQ(TestPrompt().Texts().size(), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+            ASSERT_NO_FATAL_FAILURE(ClickWhileDiskFull(form, *form.BitBtn_OK, stayedOpen));
             EXPECT_EQ(rows(), shown);
             form.BitBtn_Cancel->click();
         });

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "FixtureProjects.h"
+#include "common/ScriptedPrompt.h"
+#include "common/TestSupport.h"
 
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
@@ -14,6 +16,7 @@
 #include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -90,6 +93,22 @@ inline void FillWriteBlock(TForm_ViewMapping& form, const QString& name, int sec
         form.Frame_UpdateTime->SetSeconds(seconds);
     ASSERT_TRUE(form.Validate());
     form.BitBtn_OK->click();
+}
+
+// Clicks the dialog's `button` (OK or Apply) while the disk takes no more
+// bytes, the prompt's texts cleared first: the dialog must stay open
+// (`stayedOpen`) and exactly one message must have been shown. Call under
+// ASSERT_NO_FATAL_FAILURE.
+inline void ClickWhileDiskFull(const QWidget& dialog, QAbstractButton& button, bool& stayedOpen)
+{
+    TestPrompt().Clear();
+    {
+        TScopedFileSizeLimit full(0);
+        ASSERT_TRUE(full.Active());
+        button.click();
+    }
+    stayedOpen = dialog.isVisible();
+    EXPECT_EQ(TestPrompt().Texts().size(), 1) << TestPrompt().Texts().join(u'\n').toStdString();
 }
 
 } // namespace tarvix::test
