@@ -158,13 +158,16 @@ TEST_F(BlockSensitivityForm, TheProgramsDialogsShowIt)
     RegisterViewsServices(services);
     ListOf(*Sens);
     QString shown;
-    QTimer::singleShot(0, [&shown] {
+    // The timers end with the test: a watchdog left running would reject
+    // another test's dialog.
+    QObject scope;
+    QTimer::singleShot(0, &scope, [&shown] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             shown = dialog->objectName();
             dialog->reject();
         }
     });
-    QTimer::singleShot(5000, [] {
+    QTimer::singleShot(5000, &scope, [] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             ADD_FAILURE() << "the dialog was left open";
             dialog->reject();
