@@ -2,6 +2,7 @@
 // section and key works, and a write changes only the key it writes: after
 // it the file reads back with that key's new value and every other value as
 // it was.
+#include "foundation/settings/ConfigDBObject.h"
 #include "foundation/settings/IniFile.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -60,6 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             section = sections.first();
             key = ini.ReadSection(section).first();
         }
+    }
+    // The start-up's check of a settings file names any damage without
+    // failing itself.
+    try {
+        const TConfigDB settings(path);
+        (void)settings.DamageDescription();
+    } catch (const Exception&) {
     }
     // A key the file has, then one in a section of its own.
     WriteAndCompare(path, section, key);
