@@ -53,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QDir scratch(fuzz::ScratchDir().filePath(QStringLiteral("archive")));
     scratch.removeRecursively();
     QDir().mkpath(scratch.path());
+    // A file written by a relative name lands in the scratch folder too,
+    // where the checks below see it.
+    QDir::setCurrent(scratch.path());
     const QString input = scratch.filePath(QStringLiteral("picked.zip"));
     {
         QFile file(input);

@@ -124,7 +124,9 @@ QString SafeEntryFileName(const QString& entryName, bool* isFolder)
         if (part == QLatin1String(".."))
             return {};
     const QString fileName = parts.last();
-    if (fileName == QLatin1String("."))
+    // A name that starts with ':' is a resource path to QDir and QFile,
+    // which would take it for a path of its own outside the folder.
+    if (fileName == QLatin1String(".") || fileName.startsWith(u':'))
         return {};
     return fileName;
 }

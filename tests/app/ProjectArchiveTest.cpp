@@ -72,6 +72,8 @@ TEST_F(ProjectArchive, EntryNamesAreReducedToTheirFileNameOrRefused)
         {"\\\\server\\share\\x.dbf", ""},
         {"C:\\Config\\x.dbf", ""},
         {"c:x.dbf", ""},
+        {":z.gsd", ""},
+        {"GSD/:z.gsd", ""},
         {"Project/", ""},
         {"", ""},
     };
