@@ -499,6 +499,10 @@ TEST_F(LegacyServiceForms, AnalogueCapableReadInputsFollowTheFirmwareAndTheChose
     std::vector<std::vector<std::string>> connections;
     std::vector<std::vector<std::string>> resetConnections;
     TScriptedModal modal;
+    // The step talks to the simulated unit five times over, a silent unit's
+    // time-out among them: it runs longer than the usual watchdog allows on
+    // a loaded machine.
+    modal.WatchdogMs = 30000;
     modal.Expect<TTheReadInputs_Form>([&](TTheReadInputs_Form& form) {
         EXPECT_TRUE(form.SavePins_SpeedButton->isEnabled());
         EXPECT_TRUE(form.Range_SpeedButton->isEnabled());
