@@ -36,6 +36,7 @@
 #include "foundation/text/VersionInfo.h"
 #include "foundation/widgets/ControlRescale.h"
 #include "foundation/widgets/ControlUtilities.h"
+#include "foundation/widgets/ModalFocus.h"
 #include "project/folder/ProjectObject.h"
 #include "views/FormCore.h"
 #include "views/MainWindowSeam.h"
@@ -109,6 +110,9 @@ TTheMainForm::TTheMainForm(QWidget* parent) : QMainWindow(parent)
     // The close handler ends the program itself (with its exit code), and
     // only when the close road lets the window close.
     setAttribute(Qt::WA_QuitOnClose, false);
+    // Each dialog or message box that closes gives the keyboard focus back
+    // to the control that had it.
+    new TModalFocusKeeper(this);
     Core = new TFormCore(this);
     Session = new TProjectSession(this);
     Context.Shell = this;

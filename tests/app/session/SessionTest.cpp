@@ -8,6 +8,7 @@
 #include "session/SessionUser.h"
 
 #include "app/AppServices.h"
+#include "app/SplashForm.h"
 #include "app/TarvixProgram.h"
 #include "app/TarvixStartup.h"
 #include "app/dialogs/AboutBox.h"
@@ -63,6 +64,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCryptographicHash>
@@ -2098,6 +2100,82 @@ TEST_F(Session, ExitWithTheReprogramWarningDueShowsItAndEndsTheProgram)
         });
         EXPECT_EQ(n8Code, 0);
     }
+}
+
+// The keys go on working where they worked before a dialog or a message box:
+// a project's tree takes the keyboard focus, and each dialog or message box
+// closed (Escape, No) gives it back to the control that had it: the tree,
+// or the button on the page that opened the dialog.
+TEST_F(Session, TheKeyboardFocusGoesBackToItsControlWhenADialogCloses)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("linking"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/linking")), folder));
+    const QStringList units = {QStringLiteral("Waterworks"), QStringLiteral("Units")};
+    QWidget* changeProtocol = nullptr;
+    const auto focusOn = [](QWidget* control) {
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, control) << "the focus is on "
+                                  << (focus ? focus->metaObject()->className() +
+                                                  (u' ' + focus->objectName()).toStdString()
+                                            : std::string("nothing"));
+        return focus == control && control;
+    };
+    // A key as the user types it: to whatever has the focus.
+    const auto downMovesTheTree = [this, focusOn](const QString& after) {
+        User.Check(QStringLiteral("Down moves the tree's selection: ") + after, [this, focusOn] {
+            QTreeView* tree = Window->Tree->TreeView();
+            if (!focusOn(tree))
+                return;
+            const QModelIndex before = tree->currentIndex();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            EXPECT_NE(tree->currentIndex(), before);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+            EXPECT_EQ(tree->currentIndex(), before);
+        });
+    };
+    const int code = Run([&](TTheMainForm& window) {
+        OpenProject(folder);
+        // The start's splash, which holds the focus while it shows, gone.
+        User.Then(
+            QStringLiteral("the splash closed"), [&window] { return !window.Splash || !window.Splash->isVisible(); },
+            nullptr);
+        User.WaitIdle(QStringLiteral("the splash closed"));
+        downMovesTheTree(QStringLiteral("the project opened"));
+
+        User.Trigger(window.HelpAbout_Menu);
+        User.InDialog(QStringLiteral("About > Escape"), IsA<TAboutBox>,
+                      [](QWidget& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+        User.WaitIdle(QStringLiteral("the about box closed"));
+        downMovesTheTree(QStringLiteral("the about box closed"));
+
+        SelectNode(units + QStringList{QStringLiteral("Pump House")});
+        User.Trigger(window.Tree->Context_Delete);
+        User.Answer(QStringLiteral("Are you sure you wish to Delete the Unit 'Pump House'"), QStringLiteral("No"));
+        User.WaitIdle(QStringLiteral("the question answered"));
+        downMovesTheTree(QStringLiteral("the delete declined"));
+
+        // A dialog opened from a button of the page.
+        SelectNode(units + QStringList{QStringLiteral("Control Room")});
+        User.Click(QStringLiteral("Change Protocol"), Control(QStringLiteral("ChangeProtocol_Button")));
+        User.InDialog(QStringLiteral("Select the Protocol Type > Escape"), IsA<TTheUnitType_Form>,
+                      [](QWidget& form) { QTest::keyClick(&form, Qt::Key_Escape); });
+        User.WaitIdle(QStringLiteral("the protocol dialog closed"));
+        User.Check(QStringLiteral("the focus on Change Protocol"), [&] {
+            changeProtocol = Control(QStringLiteral("ChangeProtocol_Button"))();
+            ASSERT_NE(changeProtocol, nullptr);
+            focusOn(changeProtocol);
+        });
+        // The space bar presses the button that has the focus.
+        User.Then(
+            QStringLiteral("Space on the focused button"), [] { return QApplication::focusWidget() != nullptr; },
+            [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); });
+        User.InDialog(QStringLiteral("Select the Protocol Type again > Escape"), IsA<TTheUnitType_Form>,
+                      [](QWidget& form) { QTest::keyClick(&form, Qt::Key_Escape); });
+        User.WaitIdle(QStringLiteral("the protocol dialog closed again"));
+        User.Check(QStringLiteral("the focus on Change Protocol again"), [&] { focusOn(changeProtocol); });
+        ExitDecliningBackup();
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace
