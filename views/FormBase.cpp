@@ -58,6 +58,12 @@ void TForm_Base::SetBorderStyle(TFormBorderStyle style)
     setWindowFlag(Qt::FramelessWindowHint, style == TFormBorderStyle::bsNone);
 }
 
+void TForm_Base::HideBorderIcons()
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   (windowFlags() & Qt::FramelessWindowHint));
+}
+
 void TForm_Base::SetMainMenu(QMenuBar* menu)
 {
     if (FCore.MainMenu() == menu)

@@ -118,6 +118,9 @@ public:
     TFormBorderStyle BorderStyle() const { return FBorderStyle; }
     // bsNone also takes the frame off the window.
     void SetBorderStyle(TFormBorderStyle style);
+    // A title bar without buttons (no close, minimise or maximise box) for
+    // window managers that follow the window's hints; Escape still cancels.
+    void HideBorderIcons();
 
     // The menu bar whose menus fire OnInitMainMenu (it is placed at the top of
     // the form when the form has a layout); nullptr removes it.

@@ -69,7 +69,7 @@ TTheUnitType_Form::TTheUnitType_Form(QWidget* owner) : TForm_View(owner)
 {
     setObjectName(QStringLiteral("TheUnitType_Form"));
     setWindowTitle(QStringLiteral("Select the Unit Type"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    HideBorderIcons();
     auto* grid = new QGridLayout(this);
     UnitTypes_Label = new QLabel(QStringLiteral("Unit Type"), this);
     UnitTypes_ComboBox = new QComboBox(this);

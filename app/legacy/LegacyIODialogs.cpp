@@ -359,6 +359,7 @@ TTheSensConfig_Form::TTheSensConfig_Form(QWidget* owner) : TForm_View(owner)
 {
     setObjectName(QStringLiteral("TheSensConfig_Form"));
     setWindowTitle(QStringLiteral("Sensitivity Configuration"));
+    HideBorderIcons();
     auto* column = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     AddIdentityRows(grid, this, Unit_Label, &IOType_Label, "IOType_Label", Address_Label);

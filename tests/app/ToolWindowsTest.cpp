@@ -3,9 +3,12 @@
 // "Preview" window, and the About box shows the program's picture.
 #include "FixtureProjects.h"
 
+#include "app/TarvixStartup.h"
 #include "app/dialogs/AboutBox.h"
+#include "app/dialogs/UnitTypeForm.h"
 #include "app/legacy/CompileForm.h"
 #include "app/legacy/LegacyForms.h"
+#include "app/legacy/LegacyIODialogs.h"
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
@@ -44,6 +47,22 @@ TEST_F(ToolWindows, TheCompileWindowIsKeptAboveTheMainWindow)
     EXPECT_EQ(form->windowHandle()->transientParent(), Window->windowHandle());
     form->close();
     Window->Projects->CloseProject();
+}
+
+// The unit type and sensitivity dialogs have a title bar and no box on it:
+// window managers that follow the hints (metacity, xfwm4) draw neither close,
+// minimise nor maximise.
+TEST_F(ToolWindows, TheDialogsWithoutBorderIconsAskForATitleOnly)
+{
+    TTheSensConfig_Form sensitivity(Window);
+    for (QWidget* dialog : std::initializer_list<QWidget*>{TheUnitType_Form(), &sensitivity}) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        const Qt::WindowFlags flags = dialog->windowFlags();
+        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+        EXPECT_TRUE(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint));
+        EXPECT_FALSE(flags & (Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                              Qt::WindowCloseButtonHint | Qt::FramelessWindowHint));
+    }
 }
 
 TEST_F(ToolWindows, AUnitSummaryOpensInThePreviewWindow)
