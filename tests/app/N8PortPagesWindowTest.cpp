@@ -189,17 +189,13 @@ TEST_F(N8PortPagesWindow, AChangeWhoseSaveFailsLeavesThePagesAsConfigDatHoldsThe
     const qint32 rate = port->GetBaudRate();
     const QByteArray stored = ReadFileBytes(configDat);
     ASSERT_EQ(serial->ComboBox_BaudRate->currentIndex(), rate);
-    bool refused = false;
+    TestPrompt().Clear();
     {
         TScopedFileSizeLimit full(0);
         ASSERT_TRUE(full.Active());
-        try {
-            serial->ComboBox_BaudRate->setCurrentIndex(rate + 1);
-        } catch (const Exception&) {
-            refused = true;
-        }
+        serial->ComboBox_BaudRate->setCurrentIndex(rate + 1);
     }
-    EXPECT_TRUE(refused);
+    EXPECT_EQ(TestPrompt().Texts().size(), 1) << TestPrompt().Texts().join(u'\n').toStdString();
     EXPECT_EQ(port->GetBaudRate(), rate);
     EXPECT_EQ(serial->ComboBox_BaudRate->currentIndex(), rate);
     EXPECT_EQ(ReadFileBytes(configDat), stored);

@@ -14,9 +14,25 @@
 
 namespace {
 
+// Built with AddressSanitizer, the sanitizer's allocator stands in for the
+// C library's heap, which has none of its settings.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SanitizerHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SanitizerHeap = true;
+#else
+constexpr bool SanitizerHeap = false;
+#endif
+#else
+constexpr bool SanitizerHeap = false;
+#endif
+
 #if defined(__GLIBC__)
 TEST(ProgramMemory, FreedMemoryStaysOnTheHeapAndLargeBlocksComeFromIt)
 {
+    if (SanitizerHeap)
+        GTEST_SKIP() << "the sanitizer's allocator replaces the heap";
     ASSERT_TRUE(SetProgramMemoryUse());
     // A block of 4 MiB and 24 MiB in blocks of 64 KiB, all written, then
     // freed: the large block comes from the heap and the heap keeps what was

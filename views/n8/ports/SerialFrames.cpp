@@ -3,6 +3,7 @@
 #include "n8model/ports/ModbusTCP.h"
 #include "n8model/ports/SerialPorts.h"
 #include "views/n8/ports/ModbusTCPFrames.h"
+#include "views/tables/ErrorHandler.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -316,7 +317,9 @@ TFrame_ViewSerial::TFrame_ViewSerial(QWidget* parent, TObjectBasic* object, cons
                 return;
             if (combo == ComboBox_OperatingMode)
                 ApplyModeRule();
-            (Port()->*apply)(self, index);
+            // A setting the project cannot store is told here, not thrown
+            // through the list's own code; the port puts back what it holds.
+            RunHandled([this, self, apply, index] { (Port()->*apply)(self, index); });
         });
     };
     change(ComboBox_OperatingMode, &TSerial::ChangeOperatingMode);
