@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -53,6 +54,14 @@ QWidget* FirstControl(QWidget& window)
     return nullptr;
 }
 
+// Whether one of the program's windows holds the window system's focus (it
+// moves on only once a closed window has gone from the screen): a window
+// that closes while the user is in another program leaves the focus there.
+bool ProgramHasTheFocus()
+{
+    return QGuiApplication::focusWindow() != nullptr;
+}
+
 } // namespace
 
 TModalFocusKeeper::TModalFocusKeeper(QObject* parent) : QObject(parent)
@@ -72,7 +81,7 @@ bool TModalFocusKeeper::eventFilter(QObject* watched, QEvent* event)
     if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowActivate) && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         if (type == QEvent::Hide) {
-            Closed(widget);
+            Closed(widget, ProgramHasTheFocus());
         } else if (IsWindowKind(widget)) {
             if (type == QEvent::Show && widget->isModal()) {
                 // Noted as it shows: the window system may make it active
@@ -101,11 +110,11 @@ bool TModalFocusKeeper::eventFilter(QObject* watched, QEvent* event)
 
 void TModalFocusKeeper::Note(const QWidget& window, QWidget* beneath)
 {
-    Closed(&window); // shown again without a hide in between
+    Closed(&window, false); // shown again without a hide in between
     FOver.push_back({&window, beneath});
 }
 
-void TModalFocusKeeper::Closed(const QWidget* window)
+void TModalFocusKeeper::Closed(const QWidget* window, bool hadTheFocus)
 {
     const auto found =
         std::find_if(FOver.begin(), FOver.end(), [window](const TOver& over) { return over.Window == window; });
@@ -113,6 +122,8 @@ void TModalFocusKeeper::Closed(const QWidget* window)
         return;
     TOver over = *found;
     FOver.erase(found);
+    if (!hadTheFocus)
+        return;
     // Once the close is complete: the code that closed the window, or the
     // window system, may have put the focus somewhere already.
     QMetaObject::invokeMethod(

@@ -5,9 +5,11 @@
 // window beneath is not the one the system picks) the focus is left nowhere
 // and the keys do nothing until the user clicks. The keeper notes, as each
 // modal window shows or any other window becomes active, which window was
-// active before it; when that window closes and nothing has taken the focus,
-// the window beneath becomes active again, its focus on the control that had
-// it there (or on its first control, when that one has gone).
+// active before it; when that window closes holding the focus and nothing
+// has taken it since, the window beneath becomes active again, its focus on
+// the control that had it there (or on its first control, when that one has
+// gone). A window that closes while the user is in another program leaves
+// the focus there.
 #pragma once
 
 #include <QObject>
@@ -37,7 +39,7 @@ private:
     };
 
     void Note(const QWidget& window, QWidget* beneath);
-    void Closed(const QWidget* window);
+    void Closed(const QWidget* window, bool hadTheFocus);
     void GiveBack(const TOver& over);
 
     std::vector<TOver> FOver;
