@@ -19,7 +19,8 @@ bool IsWindowKind(const QWidget* widget)
 
 bool CanBeActive(const QWidget* widget)
 {
-    return IsWindowKind(widget) && widget->isVisible() && widget->windowType() != Qt::SplashScreen;
+    return IsWindowKind(widget) && widget->isVisible() && !widget->isMinimized() &&
+           widget->windowType() != Qt::SplashScreen;
 }
 
 // The window to go back to when the one beneath has gone: the main window,
@@ -81,7 +82,9 @@ bool TModalFocusKeeper::eventFilter(QObject* watched, QEvent* event)
     if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowActivate) && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         if (type == QEvent::Hide) {
-            Closed(widget, ProgramHasTheFocus());
+            // A window the window system hides (minimised) has not closed.
+            if (!event->spontaneous())
+                Closed(widget, ProgramHasTheFocus());
         } else if (IsWindowKind(widget)) {
             if (type == QEvent::Show && widget->isModal()) {
                 // Noted as it shows: the window system may make it active

@@ -2112,7 +2112,10 @@ TEST_F(Session, TheKeyboardFocusGoesBackToItsControlWhenADialogCloses)
     ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/linking")), folder));
     const QStringList units = {QStringLiteral("Waterworks"), QStringLiteral("Units")};
     QWidget* changeProtocol = nullptr;
+    // The window system hands the focus over a moment after a window
+    // closes, later still under load.
     const auto focusOn = [](QWidget* control) {
+        static_cast<void>(QTest::qWaitFor([control] { return QApplication::focusWidget() == control; }, 5000));
         QWidget* focus = QApplication::focusWidget();
         EXPECT_EQ(focus, control) << "the focus is on "
                                   << (focus ? focus->metaObject()->className() +
