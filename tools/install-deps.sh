@@ -30,8 +30,12 @@ if [ -n "$missing" ]; then
   $SUDO apt-get install -y --no-install-recommends $missing
 fi
 
-# Tests check that stored numbers ignore a comma-decimal locale.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-  $SUDO sh -c "grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen"
-  $SUDO locale-gen >/dev/null
-fi
+# Tests check that stored numbers ignore a comma-decimal locale (de_DE) and
+# that keys and replies fold their letters by ASCII rules, not by a locale
+# whose capital I lower-cases to a dotless i (tr_TR).
+for loc in de_DE tr_TR; do
+  if ! locale -a 2>/dev/null | grep -qi "^$loc\\.utf-\\?8\$"; then
+    $SUDO sh -c "grep -q '^$loc.UTF-8 UTF-8' /etc/locale.gen || echo '$loc.UTF-8 UTF-8' >> /etc/locale.gen"
+    $SUDO locale-gen >/dev/null
+  fi
+done

@@ -125,6 +125,15 @@ std::string_view TrimText(std::string_view text)
     return text;
 }
 
+std::string LowerAscii(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
 std::optional<double> ParseNumber(std::string_view text)
 {
     text = TrimText(text);

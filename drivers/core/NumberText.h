@@ -17,6 +17,11 @@ std::vector<std::string_view> SplitPieces(std::string_view text, char separator,
 // Blanks and control characters cut from both ends.
 std::string_view TrimText(std::string_view text);
 
+// The text with A..Z lower-cased and every other byte kept. Replies and keys
+// fold by these rules whatever the user's locale (whose own rules may take
+// 'I' to a dotless i that no reply holds).
+std::string LowerAscii(std::string_view text);
+
 // A decimal number ("12", "-0.5", "2.5E1"), blanks around it allowed;
 // nothing for any other text or a value that is not finite.
 std::optional<double> ParseNumber(std::string_view text);

@@ -1,5 +1,6 @@
 // The 360 family's libraries (T360_K, T360_2) through the real Wirelane to
 // simulated K and 360-2 units.
+#include "common/TestSupport.h"
 #include "drivers/DriverHarness.h"
 
 #include <QTemporaryDir>
@@ -66,6 +67,26 @@ TEST_F(T360Unit, KLogOnTakesTheModelAndTheCalibrationFromTheRevision)
     EXPECT_FALSE(library.LogOn(unitType));
     EXPECT_EQ(library.ErrorCode(), 2);
     EXPECT_EQ(unitType, 0);
+}
+
+// The firmware line is found in any letter case, also under a locale whose
+// capital I lower-cases to a dotless i: a version 1.3 unit gets the new
+// calibration (a line not found leaves no version and the old one).
+TEST_F(T360Unit, KFirmwareLineIsFoundInAnyLetterCaseUnderATurkishLocale)
+{
+    TScopedLocale turkish("tr_TR.UTF-8");
+    if (!turkish.Active())
+        GTEST_SKIP() << "the locale tr_TR.UTF-8 is not installed (tools/install-deps.sh installs it)";
+    TDriverLibrary library("T360_K");
+    ASSERT_TRUE(library.Open(Port));
+    for (const char* line : {"FIRMWARE: V1.3", "Firmware: V1.3", "fIrMwArE: V1.3"}) {
+        SCOPED_TRACE(line);
+        Unit().ActAsKUnit({"KAVRO 720U-K V", line, "HARDWARE: V2.0"});
+        std::int32_t unitType = 0;
+        ASSERT_TRUE(library.LogOn(unitType));
+        EXPECT_EQ(unitType, 6);
+        EXPECT_EQ(CalibrationSpan(library), "30.00");
+    }
 }
 
 TEST_F(T360Unit, TheKCalibrationGoesBackWhenThePortClosesOrTheLibraryIsLoadedAgain)

@@ -6,23 +6,10 @@
 #include "drivers/core/VersionText.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <vector>
 
 namespace tarvix::drivers::t360 {
-
-namespace {
-
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
-} // namespace
 
 std::optional<TKRevision> ParseKRevision(std::string_view reply)
 {
@@ -46,7 +33,7 @@ std::optional<TKRevision> ParseKRevision(std::string_view reply)
             return std::nullopt;
         revision.UnitType = 7;
     }
-    if (revision.UnitType == 6 && Lower(line2).find("firmware:") != std::string::npos)
+    if (revision.UnitType == 6 && LowerAscii(line2).find("firmware:") != std::string::npos)
         revision.Version = std::string(TrimText(line2.size() > 11 ? line2.substr(11) : std::string_view()));
     else
         revision.Version = std::string(TrimText(line1.substr(token + 8)));
