@@ -1,12 +1,15 @@
 // Settings files and Project.ini: whatever a file holds, reading every
 // section and key works, and a write changes only the key it writes: after
-// it the file reads back with that key's new value and every other value as
-// it was.
+// it the file reads back with that key's new value, as it was written
+// (quotes and blanks around it too), and every other value as it was.
 #include "foundation/settings/ConfigDBObject.h"
 #include "foundation/settings/IniFile.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <QMap>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,9 +25,8 @@ TValues ReadAll(const TIniFile& ini)
     return values;
 }
 
-void WriteAndCompare(const QString& path, const QString& section, const QString& key)
+void WriteAndCompare(const QString& path, const QString& section, const QString& key, const QString& value)
 {
-    const QString value = QStringLiteral("written value 42");
     TValues expected;
     {
         TIniFile ini(path);
@@ -69,9 +71,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)settings.DamageDescription();
     } catch (const Exception&) {
     }
-    // A key the file has, then one in a section of its own.
-    WriteAndCompare(path, section, key);
-    fuzz::WriteScratchFile(QStringLiteral("Project.ini"), data, size);
-    WriteAndCompare(path, QStringLiteral("FUZZ"), QStringLiteral("Written"));
+    // A key the file has, then one in a section of its own; a plain value,
+    // then the input's first line as a value (any blanks and quotes around
+    // it; line ends would read as blanks).
+    QString line = TIniFile::DecodeWindows1252(
+        QByteArray(reinterpret_cast<const char*>(data), qsizetype(std::min<size_t>(size, TIniFile::MaxValueLength))));
+    if (const qsizetype end = line.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]"))); end >= 0)
+        line.truncate(end);
+    for (const QString& value : {QStringLiteral("written value 42"), line}) {
+        fuzz::WriteScratchFile(QStringLiteral("Project.ini"), data, size);
+        // (A key line "[name=...]" reads as a section header, as with the
+        // Windows functions: such a key keeps only values without ']'.)
+        if (!key.startsWith(u'[') || !value.contains(u']'))
+            WriteAndCompare(path, section, key, value);
+        fuzz::WriteScratchFile(QStringLiteral("Project.ini"), data, size);
+        WriteAndCompare(path, QStringLiteral("FUZZ"), QStringLiteral("Written"), value);
+    }
     return 0;
 }

@@ -171,6 +171,17 @@ QString OneLine(const QString& text)
     return result;
 }
 
+// A value as its line holds it: a value the reader would trim or unquote
+// (blanks around it, or a pair of quotes around it as in 'North' 'South')
+// goes between a pair of double quotes, which the reader takes off again and
+// nothing else, so every value reads back as it was written.
+QString StoredValue(const QString& value)
+{
+    if (TrimBlanks(QStringView(value)).size() == value.size() && StripQuotes(value).size() == value.size())
+        return value;
+    return u'"' + value + u'"';
+}
+
 // The file's bytes, read in as few calls as it takes (open, the reads, close).
 enum class TFileRead
 {
@@ -497,17 +508,18 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
                 (outside.size() == 1 ? QStringLiteral("the character \"") : QStringLiteral("the characters \"")) +
                 outside + QStringLiteral("\"."));
     }
+    const QString stored = StoredValue(text);
     if (const TSection* s = FindSection(section)) {
         if (const TKeyLine* k = FindKey(*s, keyName)) {
-            FLines[k->Line] = k->Name + u'=' + text;
+            FLines[k->Line] = k->Name + u'=' + stored;
         } else {
             // After the section's last key or comment, before the blank lines
             // that separate it from the next section.
-            FLines.insert(s->LastLine + 1, keyName + u'=' + text);
+            FLines.insert(s->LastLine + 1, keyName + u'=' + stored);
         }
     } else {
         FLines.append(u'[' + OneLine(TrimBlanks(section)) + u']');
-        FLines.append(keyName + u'=' + text);
+        FLines.append(keyName + u'=' + stored);
     }
     Parse();
     Save();

@@ -15,7 +15,9 @@
 // - the text is Windows-1252 (UTF-8 or UTF-16 when the file starts with its
 //   byte order mark).
 // Writes change only the line they touch and save the file at once with
-// Windows line ends.
+// Windows line ends. A value the reader would change (blanks or a pair of
+// quotes around it) is written between double quotes, so that it reads back
+// as written; a file written so reads the same with the Windows functions.
 #pragma once
 
 #include "foundation/core/Exceptions.h"
@@ -68,7 +70,8 @@ public:
 
     // Writes raise EIniFileException when the file cannot be written, or
     // cannot hold the value: a Windows-1252 file refuses characters it lacks
-    // rather than store '?' for them.
+    // rather than store '?' for them. A value reads back as written (a line
+    // end in it reads as a blank).
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value);

@@ -461,6 +461,43 @@ TEST_F(IniFileWrite, ValueStaysOnItsLineAndCodePageIsKept)
                                              "5\r\n"));
 }
 
+// A value the reader would trim or unquote is written between double quotes
+// and reads back as written, by this reader and by a fresh one; any other
+// value is written plainly, as before.
+TEST_F(IniFileWrite, ValuesReadBackAsWrittenWithQuotesAndBlanks)
+{
+    const struct
+    {
+        QString Value;
+        QByteArray Line;
+    } cases[] = {
+        {QStringLiteral("'North' 'South'"), "K=\"'North' 'South'\""},
+        {QStringLiteral("\"North\""), "K=\"\"North\"\""},
+        {QStringLiteral("  North "), "K=\"  North \""},
+        {QStringLiteral("\t/srv/backup"), "K=\"\t/srv/backup\""},
+        {QStringLiteral("   "), "K=\"   \""},
+        {QStringLiteral("''"), "K=\"''\""},
+        {QStringLiteral("'"), "K='"},
+        {QStringLiteral("\"half"), "K=\"half"},
+        {QStringLiteral("it's 'x'"), "K=it's 'x'"},
+        {QStringLiteral("North South"), "K=North South"},
+        {QString(), "K="},
+    };
+    const QString path = Write("[S]\r\nK=old\r\n");
+    TIniFile ini(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value.toStdString());
+        ini.WriteString(QStringLiteral("S"), QStringLiteral("K"), c.Value);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("K"), NotThere), c.Value);
+        EXPECT_EQ(TIniFile(path).ReadString(QStringLiteral("S"), QStringLiteral("K"), NotThere), c.Value);
+        EXPECT_EQ(ReadFileBytes(path), "[S]\r\n" + c.Line + "\r\n");
+    }
+    // The longest value kept keeps its length.
+    const QString longest = u' ' + QString(TIniFile::MaxValueLength - 1, u'x');
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("K"), longest);
+    EXPECT_EQ(TIniFile(path).ReadString(QStringLiteral("S"), QStringLiteral("K"), NotThere), longest);
+}
+
 // Every read and every change of the text gives it a number no text had
 // before, of this file or another; a change that changes nothing keeps it.
 TEST_F(IniFileWrite, EveryNewTextHasANewGeneration)
