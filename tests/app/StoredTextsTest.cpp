@@ -117,6 +117,41 @@ TEST_F(StoredTexts, NamesWithLettersTheFilesLackAreRefusedAndNothingStoredChange
     EXPECT_NE(Named(QStringLiteral("Well Pump")), nullptr);
 }
 
+// A project name and a default backup folder with quotes or blanks around
+// them (which the project file's reader would take off a plain value) show
+// the same, and are the project's, after the project is opened again.
+TEST_F(StoredTexts, ProjectTextsWithQuotesAndBlanksComeBackAsTyped)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenCopy(QStringLiteral("legacy")));
+    const struct
+    {
+        QString Name;
+        QString BackupFolder;
+    } cases[] = {
+        {QStringLiteral("'North' 'South'"), QStringLiteral("\"/srv/backup\"")},
+        {QStringLiteral("  North "), QStringLiteral(" /srv/backup ")},
+        {QStringLiteral("\"Süd\" Wells"), QStringLiteral("'/srv/backup'")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name.toStdString());
+        TProjectPage* page = ShowProjectPage();
+        ASSERT_NE(page, nullptr);
+        TestPrompt().Clear();
+        Paste(page->ProjectName_Edit, c.Name);
+        Paste(page->Edit_BackupPath, c.BackupFolder);
+        EXPECT_EQ(TestPrompt().Records().size(), 0u) << TestPrompt().Texts().join(u'\n').toStdString();
+
+        ASSERT_NO_FATAL_FAILURE(Reopen());
+        page = ShowProjectPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->ProjectName_Edit->text(), c.Name);
+        EXPECT_EQ(page->Edit_BackupPath->text(), c.BackupFolder);
+        EXPECT_EQ(Window->Session->Project()->GetName(), c.Name);
+        EXPECT_EQ(Window->Session->Project()->GetBackupDir(), c.BackupFolder);
+        EXPECT_EQ(NodeAt(QString())->GetText(), c.Name);
+    }
+}
+
 // Western European letters are kept; a legacy unit name is held to the
 // table's 50 characters as it is typed or pasted, and the name shown is the
 // name stored and opened again.
