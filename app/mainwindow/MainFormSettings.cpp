@@ -218,9 +218,8 @@ bool TTheMainForm::ReadApplicationSettings()
     // types, whose rows a project open would write: the program does not run
     // on it.
     if (const QString damage = ConfigDB()->DamageDescription(); !damage.isEmpty()) {
-        MessageDlg(values.ApplicationTitle + QStringLiteral("\n\nThe settings file '") + ConfigDB()->GetFileName() +
-                       QStringLiteral("' is damaged: ") + damage +
-                       QStringLiteral(".\n\nPlease install the program's settings file again.\n\nClosing application"),
+        MessageDlg(values.ApplicationTitle + QStringLiteral("\n\n") + ConfigDB()->DamageText(damage) +
+                       QStringLiteral("\n\n") + TConfigDB::ReinstallText() + QStringLiteral("\n\nClosing application"),
                    TMsgDlgType::mtError, mbOK);
         return false;
     }

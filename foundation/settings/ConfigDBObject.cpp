@@ -71,9 +71,29 @@ TConfigDB::TConfigDB(const QString& fileName)
 QString TConfigDB::ReadRequiredIniString(const QString& key, const QString& section) const
 {
     const QString value = ReadIniString(section, key, QString());
-    if (value.isEmpty())
-        throw EConfigDBException::MissingValue(key, section);
-    return value;
+    if (!value.isEmpty())
+        return value;
+    const EConfigDBException missing = EConfigDBException::MissingValue(key, section);
+    if (FIniFile->ValueExists(section, key))
+        throw missing;
+    // A section without a key the program needs, or no section at all, is
+    // what a file cut short or overwritten leaves: said as the start-up says
+    // the other damages, naming the file and the section.
+    const QString damage =
+        FIniFile->SectionExists(section)
+            ? QStringLiteral("the section [") + section + QStringLiteral("] ends without the setting ") + key
+            : QStringLiteral("the section [") + section + QStringLiteral("] is missing");
+    throw EConfigDBException(missing.Message() + u' ' + DamageText(damage) + u' ' + ReinstallText());
+}
+
+QString TConfigDB::DamageText(const QString& damage) const
+{
+    return QStringLiteral("The settings file '") + GetFileName() + QStringLiteral("' is damaged: ") + damage + u'.';
+}
+
+QString TConfigDB::ReinstallText()
+{
+    return QStringLiteral("Please install the program's settings file again.");
 }
 
 bool TConfigDB::IniValueExists(const QString& section, const QString& key) const

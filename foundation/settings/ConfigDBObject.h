@@ -65,7 +65,9 @@ public:
     explicit TConfigDB(const QString& fileName);
 
     // The value text; a missing key or an empty value raises
-    // EConfigDBException. Note the order: key first.
+    // EConfigDBException. Note the order: key first. A key or section the
+    // file lacks is damage of the file: the message goes on to name the
+    // file and the section (DamageText) and asks for the file again.
     QString ReadRequiredIniString(const QString& key, const QString& section) const;
     bool IniValueExists(const QString& section, const QString& key) const;
     // The keys prefix + "0", prefix + "1", ... up to the first one that is
@@ -83,6 +85,10 @@ public:
     // section, key or comment, or a section that the unit types or the
     // protocol types name and the file lacks, is damage.
     QString DamageDescription() const;
+    // "The settings file '<path>' is damaged: " + damage + ".".
+    QString DamageText(const QString& damage) const;
+    // What the user is asked to do about a damaged settings file.
+    static QString ReinstallText();
 };
 
 // The development settings file.

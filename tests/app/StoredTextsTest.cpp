@@ -282,5 +282,40 @@ TEST_F(StoppedTypeSettings, NoPointIsMadeOfKeysNeverRead)
     EXPECT_EQ(ReadFileBytes(copy + QStringLiteral("/UpdateTi.DBF")), updateTimes);
 }
 
+// A settings file cut short at the end of a line inside the last section a
+// protocol type names: every section named is there, so the program starts;
+// the project whose gateway needs the lost settings is refused with a message
+// that names the file and the section, as the start-up names the other
+// damages.
+class CutShortSettings : public StoredTexts
+{
+protected:
+    void SetUp() override
+    {
+        StoredTexts::SetUp();
+        const QByteArray shipped = ShippedSettings();
+        const qsizetype cut = shipped.indexOf("DPRAM_NumBytes=", shipped.indexOf("[PROFIBUS_MSTR]"));
+        ASSERT_GT(cut, 0);
+        WriteFileBytes(SettingsPath(), shipped.left(cut));
+        FreeConfigDB();
+        Window->ReloadApplicationSettings();
+        ASSERT_FALSE(Window->Terminated()) << TestPrompt().Texts().join(u'\n').toStdString();
+        ASSERT_TRUE(ConfigDB()->DamageDescription().isEmpty());
+    }
+};
+
+TEST_F(CutShortSettings, AProjectThatNeedsTheLostSettingsNamesTheFileAndTheSection)
+{
+    const QString copy = Scratch.filePath(QStringLiteral("profibus"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("profibus"), copy));
+    TestPrompt().Clear();
+    OpenProjectThroughWindow(*Window, copy);
+    const QString shown = TestPrompt().Texts().join(u'\n');
+    EXPECT_TRUE(shown.contains(QStringLiteral("The settings file '") + SettingsPath() +
+                               QStringLiteral("' is damaged: the section [PROFIBUS_MSTR] ends without the setting "
+                                              "DPRAM_NumBytes. Please install the program's settings file again.")))
+        << shown.toStdString();
+}
+
 } // namespace
 } // namespace tarvix::test

@@ -58,19 +58,39 @@ TEST_F(ConfigDBFiles, BooleanWords)
     }
 }
 
+// A key without a value raises the plain message; a key or a section the
+// file lacks (what a file cut short leaves) goes on to name the file and the
+// section as damaged.
 TEST_F(ConfigDBFiles, RequiredValuesRaiseWithTheKeyFirst)
 {
     const auto owner = Fixture();
     const TConfigDB& db = *owner;
     EXPECT_EQ(db.ReadRequiredIniString(QStringLiteral("BRANDSTR"), QStringLiteral("APPLICATION")),
               QStringLiteral("Tarvix Configuration Utility"));
-    for (const char* key : {"Empty", "Blank", "NoEquals", "Missing"}) {
+    const QString damaged =
+        QStringLiteral(" The settings file '") + db.GetFileName() + QStringLiteral("' is damaged: ");
+    const QString again = QStringLiteral(". Please install the program's settings file again.");
+    const struct
+    {
+        const char* Key;
+        const char* Section;
+        QString Then;
+    } cases[] = {
+        {"Empty", "APPLICATION", QString()},
+        {"Blank", "APPLICATION", QString()},
+        {"NoEquals", "APPLICATION", QString()},
+        {"Missing", "APPLICATION",
+         damaged + QStringLiteral("the section [APPLICATION] ends without the setting Missing") + again},
+        {"Missing", "NOSUCHSECTION", damaged + QStringLiteral("the section [NOSUCHSECTION] is missing") + again},
+    };
+    for (const auto& c : cases) {
         try {
-            db.ReadRequiredIniString(QLatin1String(key), QStringLiteral("APPLICATION"));
-            ADD_FAILURE() << key << " did not raise";
+            db.ReadRequiredIniString(QLatin1String(c.Key), QLatin1String(c.Section));
+            ADD_FAILURE() << c.Key << " did not raise";
         } catch (const EConfigDBException& e) {
             EXPECT_EQ(e.Message(), QStringLiteral("Unable to get / find configuration value for ") +
-                                       QLatin1String(key) + QStringLiteral(" in section APPLICATION in the INI file."));
+                                       QLatin1String(c.Key) + QStringLiteral(" in section ") +
+                                       QLatin1String(c.Section) + QStringLiteral(" in the INI file.") + c.Then);
         }
     }
 }
