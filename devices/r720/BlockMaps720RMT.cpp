@@ -7,6 +7,7 @@
 #include "foundation/core/FileReplace.h"
 #include "foundation/services/Hourglass.h"
 #include "foundation/services/Prompt.h"
+#include "foundation/settings/IniFile.h"
 #include "foundation/text/FixedFormats.h"
 #include "foundation/text/TextConversions.h"
 #include "legacy/display/LegacyDisplay.h"
@@ -113,12 +114,14 @@ QString TBlockMapEntry720RMT::ReadText(int offset, int size) const
             break;
         bytes.append(char(byte));
     }
-    return QString::fromLatin1(bytes);
+    return TIniFile::DecodeWindows1252(bytes);
 }
 
+// The texts are Windows-1252, as the rest of the project's files; what the
+// code page lacks is refused before it gets here.
 void TBlockMapEntry720RMT::WriteText(int offset, int size, const QString& text)
 {
-    const QByteArray bytes = text.left(size).toLatin1();
+    const QByteArray bytes = TIniFile::EncodeWindows1252(text.left(size));
     for (int i = 0; i < size; ++i)
         SetByte(offset + i, i < bytes.size() ? quint8(bytes.at(i)) : 0);
 }

@@ -8,6 +8,7 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/text/FixedFormats.h"
 #include "foundation/text/TextConversions.h"
+#include "project/folder/DatabaseModuleObject.h"
 #include "project/unitlist/UnitsObject.h"
 
 namespace {
@@ -116,6 +117,10 @@ T720RMTMappingForm TBlockMaps720RMT::FormOf(const TBlockMapEntry720RMT& entry) c
 bool TBlockMaps720RMT::ValidateMappingForm(T720RMTMappingForm& form)
 {
     static const char* const timeFields[] = {"Days", "Hours", "Minutes", "Seconds"};
+    if (const QString fault = ProjectTextFault(QStringLiteral("A mapping name"), form.Name); !fault.isEmpty()) {
+        ShowError(fault);
+        return false;
+    }
     if (!IsNumber(form.Delay)) {
         ShowError(QStringLiteral("Please enter a valid delay time"));
         return false;

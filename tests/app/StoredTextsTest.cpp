@@ -5,6 +5,7 @@
 // whose settings stop short makes no points (and no rows) of the keys it
 // never read.
 #include "FixtureProjects.h"
+#include "R720WindowSupport.h"
 
 #include "app/TarvixProgram.h"
 #include "app/dialogs/NewProjectForm.h"
@@ -202,6 +203,61 @@ TEST_F(StoredTexts, ANewProjectNamedWithLettersTheFileLacksIsRefused)
     EXPECT_TRUE(modal.ScriptUsedUp());
     EXPECT_TRUE(QDir(base).isEmpty());
     EXPECT_FALSE(ProgramValues().ProjectOpen);
+}
+
+// 720R-MT mapping names keep the Western European letters the project's
+// other files keep ("–", "€" among them) through a reopen; a name with
+// letters its file lacks is refused in the dialog, which stays open, and
+// nothing is stored.
+using StoredMappingNames = TLegacyWith720RMRTest;
+
+TEST_F(StoredMappingNames, AMappingNameIsStoredAsTypedOrRefused)
+{
+    const QString name = QStringLiteral("Süd – Ventil 5 € ‰");
+    ASSERT_NO_FATAL_FAILURE(
+        Run720RMTDialog(Bank, name, {QStringLiteral("Digital Input 1")}, QStringLiteral("Digital Output 1")));
+    ASSERT_EQ(Image()->GetCount(), 1);
+    EXPECT_EQ(Image()->Entry(0)->GetName(), name);
+    EXPECT_TRUE(TestPrompt().Records().empty()) << TestPrompt().Texts().join(u'\n').toStdString();
+
+    TFrame_720RMTMappingsTable* table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    const QMap<QString, QByteArray> before = FolderFiles();
+    TScriptedModal modal;
+    modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+        ASSERT_TRUE(form.AddAvailableInput(
+            form.ListView_OrigIO->findItems(QStringLiteral("Digital Input 2"), Qt::MatchExactly).value(0)));
+        form.SelectDestinationUnit(Named(Bank));
+        TRowListModel* rows = form.DestIOModel();
+        int row = rows->Count() - 1;
+        while (row >= 0 && rows->Caption(row) != QLatin1String("Digital Output 2"))
+            --row;
+        ASSERT_GE(row, 0);
+        rows->SelectAndShow(row);
+        form.Edit_MappingName->setText(QStringLiteral("Насос 2"));
+        TestPrompt().Clear();
+        form.OK_BitBtn->click();
+        ASSERT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+        EXPECT_TRUE(TestPrompt().Texts().constFirst().startsWith(QStringLiteral("A mapping name cannot hold")))
+            << TestPrompt().Texts().constFirst().toStdString();
+        EXPECT_TRUE(TestPrompt().Texts().constFirst().contains(QStringLiteral("\"Насо\"")))
+            << TestPrompt().Texts().constFirst().toStdString();
+        EXPECT_TRUE(form.isVisible());
+        form.Cancel_BitBtn->click();
+    });
+    table->BitBtn_New->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(Image()->GetCount(), 1);
+    EXPECT_EQ(ChangedFiles(before), QStringList());
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    ASSERT_NE(Image(), nullptr);
+    ASSERT_EQ(Image()->GetCount(), 1);
+    EXPECT_EQ(Image()->Entry(0)->GetName(), name);
+    table = ShowMappings();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->Model()->Count(), 1);
+    EXPECT_EQ(table->Model()->SubItem(0, 0), name);
 }
 
 // A settings file cut short or overwritten: the program does not start; its
