@@ -358,7 +358,9 @@ bool TBackupController::ExtractProject(const TProjectArchive& archive, const QSt
 
     if (!staged.Commit(why))
         return notRestored(why);
-    const bool gsdPlaced = QDir(gsdStaged.Path()).isEmpty() || gsdStaged.Commit(why);
+    if (QDir(gsdStaged.Path()).isEmpty())
+        return true;
+    const bool gsdPlaced = gsdStaged.Commit(why);
     // The library reads again what its folders hold, whatever went in.
     if (TGSDLibraryHost* host = GSDLibrarySeam().Get())
         host->Reload();
