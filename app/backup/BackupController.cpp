@@ -10,6 +10,7 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/services/Seam.h"
 #include "foundation/settings/IniFile.h"
+#include "foundation/text/Utilities.h"
 #include "gateways/profibus/GSDLibrary.h"
 #include "gateways/profibus/ProfibusDatabase.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
@@ -25,7 +26,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QScopeGuard>
-#include <QSet>
 
 namespace {
 
@@ -38,25 +38,31 @@ auto CurrentDirectoryKept()
     return qScopeGuard([current = QDir::currentPath()] { QDir::setCurrent(current); });
 }
 
-// Puts GSD files a restore added to the folder into a library that was
-// read before them.
-void AddRestoredFilesToLibrary(const QString& folder)
+// The folder and those above it that do not exist, the outermost first.
+QStringList MissingFolders(const QString& folder)
 {
-    TGSDLibrary& library = TheGSDLibrary();
-    QSet<QString> known;
-    for (int n = 0; n < library.Count(); ++n)
-        known.insert(QFileInfo(library.Files(n)->GetPath()).absoluteFilePath());
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
-        const QString path = QFileInfo(dir.filePath(name)).absoluteFilePath();
-        if (!MatchesAnyPattern(name, {QStringLiteral("*.gs*")}) || known.contains(path))
-            continue;
-        try {
-            library.AddFile(std::make_shared<const TGSDFile>(path));
-        } catch (const Exception&) {
-            // The reader showed its message; the file stays in the folder.
-        }
+    QStringList missing;
+    for (QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); !QFileInfo::exists(path);) {
+        missing.prepend(path);
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
     }
+    return missing;
+}
+
+// The GSD file of that name (without regard to case) in the folders the
+// program's library reads; the install folder first.
+QString HeldGSDFile(const QString& installFolder, const QString& name)
+{
+    QStringList folders{installFolder};
+    if (const TGSDLibraryHost* host = GSDLibrarySeam().Get())
+        folders += host->GetFolders();
+    for (const QString& folder : folders)
+        if (const QString found = FindFileIgnoringCase(folder, name); !found.isEmpty())
+            return found;
+    return {};
 }
 
 // While it is installed, the error messages of a step are gathered (each
@@ -305,8 +311,8 @@ bool TBackupController::ValidProject(const TProjectArchive& archive)
 bool TBackupController::ExtractProject(const TProjectArchive& archive, const QString& target)
 {
     const auto notRestored = [](const QString& why) {
-        MessageDlg(why + QStringLiteral(" Project may not have been successfully restored."), TMsgDlgType::mtWarning,
-                   mbOK);
+        MessageDlg(JoinSentences(why, QStringLiteral("Project may not have been successfully restored.")),
+                   TMsgDlgType::mtWarning, mbOK);
         return false;
     };
     // A project another copy of the program has open is not replaced under
@@ -315,8 +321,9 @@ bool TBackupController::ExtractProject(const TProjectArchive& archive, const QSt
     QString why;
     if (!hold.Take(target, why))
         return notRestored(why);
-    // The project's files are written beside the folder and replace its
-    // files only once every one of them is whole.
+    // The project's files and the GSD files are written beside their
+    // folders and replace what is there only once every one of them is
+    // whole: the project's first, the GSD files once the project is.
     TStagedFolder staged(target);
     if (!staged.Prepare(why))
         return notRestored(why);
@@ -329,22 +336,35 @@ bool TBackupController::ExtractProject(const TProjectArchive& archive, const QSt
     if (!tablesResult.Done())
         return notRestored(tablesResult.Text);
 
+    // A GSD file the library holds is replaced only by a newer one; a newer
+    // one of a name the program's own folder holds goes into the install
+    // folder, where the library finds it instead.
     const QString gsdFolder = RestoredGSDFolder();
+    TStagedFolder gsdStaged(gsdFolder);
+    if (!gsdStaged.Prepare(why))
+        return notRestored(why);
     TExtractHandlers gsd;
     gsd.TargetName = [gsdFolder](const QString& name) {
         const QString existing = FindFileIgnoringCase(gsdFolder, name);
         return existing.isEmpty() ? name : QFileInfo(existing).fileName();
     };
+    gsd.ExistingPath = [gsdFolder](const QString& name) { return HeldGSDFile(gsdFolder, name); };
     gsd.Overwrite = [](const QString& path, bool older) { return ReplaceExistingGSDFile(path, older); };
     gsd.Skipped = skipped;
-    const TArchiveResult gsdResult = archive.Extract(GSDExtractPatterns(), gsdFolder, gsd);
-    if (gsdResult.Code == TArchiveCode::Success)
-        AddRestoredFilesToLibrary(gsdFolder);
-
+    const TArchiveResult gsdResult = archive.Extract(GSDExtractPatterns(), gsdStaged.Path(), gsd);
     // A project counts as restored only when both extractions succeeded.
     if (!gsdResult.Done())
         return notRestored(gsdResult.Text);
-    return staged.Commit(why) || notRestored(why);
+
+    if (!staged.Commit(why))
+        return notRestored(why);
+    if (QDir(gsdStaged.Path()).isEmpty())
+        return true;
+    const bool gsdPlaced = gsdStaged.Commit(why);
+    // The library reads again what its folders hold, whatever went in.
+    if (TGSDLibraryHost* host = GSDLibrarySeam().Get())
+        host->Reload();
+    return gsdPlaced || notRestored(why);
 }
 
 void TBackupController::OpenProjectFromZip(const QString& title, const TProjectOpenOptions& options,
@@ -385,8 +405,16 @@ void TBackupController::OpenProjectFromZip(const QString& title, const TProjectO
         form->RestoreMode = true;
         form->setWindowTitle(caption);
         form->InitialLocation = !targetFolder.isEmpty() ? targetFolder : ProgramValues().WorkingFolder;
-        if (form->ShowModal() == mrOk)
-            done = ExtractProject(archive, QFileInfo(form->GetProjectFile()).absolutePath());
+        if (form->ShowModal() == mrOk) {
+            const QString target = QFileInfo(form->GetProjectFile()).absolutePath();
+            const QStringList made = form->MadeFolders() + MissingFolders(target);
+            done = ExtractProject(archive, target);
+            // A restore into a new folder that fails takes away what it
+            // made, so that the same name can be chosen again.
+            if (!done)
+                for (auto folder = made.crbegin(); folder != made.crend(); ++folder)
+                    QDir().rmdir(*folder);
+        }
         targetFolder = QFileInfo(WithoutTrailingSeparator(form->ProjectLocation_Edit->text())).path();
     }
     if (!done)

@@ -1,15 +1,18 @@
 #include "app/backup/BackupFiles.h"
 
 #include "app/backup/ProjectArchive.h"
+#include "foundation/core/FileReplace.h"
 #include "foundation/text/Utilities.h"
 #include "project/folder/ProjectObject.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -152,14 +155,29 @@ void SyncFolderEntries(const QString& folder)
 
 int RenamePath(const QString& from, const QString& to)
 {
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0 : errno;
+    return StagedRenameSeam().Get()(from, to);
 }
 
-// A new hidden folder in `base` named after the target.
-std::unique_ptr<QTemporaryDir> MakeFolderBeside(const QString& base, const QString& targetName, const char* kind)
+// A new hidden folder in `base` for the files staged for `targetName`.
+QString MakeStagingFolder(const QString& base, const QString& targetName)
 {
-    auto folder = std::make_unique<QTemporaryDir>(
-        QDir(base).filePath(u'.' + targetName + u'.' + QLatin1String(kind) + QStringLiteral("-XXXXXX")));
+    constexpr int Attempts = 16;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        const QString path = TemporaryPathFor(base, targetName + QStringLiteral(".restore"));
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
+            return path;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
+// A new hidden folder in `base` for the files a commit replaces. Not named
+// as a temporary: after a failed put-back it holds the only copy of a file.
+std::unique_ptr<QTemporaryDir> MakeAsideFolder(const QString& base, const QString& targetName)
+{
+    auto folder =
+        std::make_unique<QTemporaryDir>(QDir(base).filePath(u'.' + targetName + QStringLiteral(".replaced-XXXXXX")));
     if (!folder->isValid())
         return nullptr;
     return folder;
@@ -205,13 +223,25 @@ bool TProjectFolderHold::Take(const QString& folder, QString& error)
 
 // ---- TStagedFolder ----
 
+TSeam<TRenameCall>& StagedRenameSeam()
+{
+    static TSeam<TRenameCall> seam(TRenameCall([](const QString& from, const QString& to) {
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0 : errno;
+    }));
+    return seam;
+}
+
 TStagedFolder::TStagedFolder(QString target) : FTarget(QDir::cleanPath(QDir(target).absolutePath())) {}
 
-TStagedFolder::~TStagedFolder() = default;
+TStagedFolder::~TStagedFolder()
+{
+    if (!FStaging.isEmpty())
+        QDir(FStaging).removeRecursively();
+}
 
 QString TStagedFolder::Path() const
 {
-    return FStaging ? FStaging->path() : QString();
+    return FStaging;
 }
 
 bool TStagedFolder::Prepare(QString& error)
@@ -219,12 +249,17 @@ bool TStagedFolder::Prepare(QString& error)
     const QFileInfo target(FTarget);
     const QString parent = target.absolutePath();
     const QString name = target.fileName();
+    // What a restore that was killed staged here is of no use to anyone.
+    if (target.isDir())
+        RemoveStaleTemporaryFolders(FTarget);
     // Beside the target when a rename reaches it from there.
-    if (QDir().mkpath(parent) && (!target.exists() || OnSameFileSystem(parent, FTarget)))
-        FStaging = MakeFolderBeside(parent, name, "restore");
-    if (!FStaging && QDir().mkpath(FTarget))
-        FStaging = MakeFolderBeside(FTarget, name, "restore");
-    if (!FStaging) {
+    if (QDir().mkpath(parent) && (!target.exists() || OnSameFileSystem(parent, FTarget))) {
+        RemoveStaleTemporaryFolders(parent);
+        FStaging = MakeStagingFolder(parent, name);
+    }
+    if (FStaging.isEmpty() && QDir().mkpath(FTarget))
+        FStaging = MakeStagingFolder(FTarget, name);
+    if (FStaging.isEmpty()) {
         error = QStringLiteral("No folder for the restored files could be made beside ") + ShownPath(FTarget) + u'.';
         return false;
     }
@@ -233,9 +268,9 @@ bool TStagedFolder::Prepare(QString& error)
 
 bool TStagedFolder::Commit(QString& error)
 {
-    if (!FStaging)
+    if (FStaging.isEmpty())
         return false;
-    const QDir staged(FStaging->path());
+    const QDir staged(FStaging);
     if (!QDir().mkpath(FTarget)) {
         error = QStringLiteral("The folder ") + ShownPath(FTarget) + QStringLiteral(" could not be made.");
         return false;
@@ -243,7 +278,7 @@ bool TStagedFolder::Commit(QString& error)
     // The files replaced wait in a folder of their own (on the same file
     // system as the staging folder) until every new one is in place.
     const std::unique_ptr<QTemporaryDir> aside =
-        MakeFolderBeside(QFileInfo(FStaging->path()).absolutePath(), QFileInfo(FTarget).fileName(), "replaced");
+        MakeAsideFolder(QFileInfo(FStaging).absolutePath(), QFileInfo(FTarget).fileName());
     if (!aside) {
         error = QStringLiteral("No folder for the replaced files could be made beside ") + ShownPath(FTarget) + u'.';
         return false;
@@ -253,7 +288,8 @@ bool TStagedFolder::Commit(QString& error)
     struct TMoved
     {
         QString Name;
-        bool Replaced;
+        bool Replaced; // the target's file waits aside
+        bool Placed;   // the new file is in the target
     };
     std::vector<TMoved> moved;
     QString failure;
@@ -272,33 +308,45 @@ bool TStagedFolder::Commit(QString& error)
                 break;
             }
         }
+        moved.push_back({name, exists, false});
         if (const int why = RenamePath(staged.filePath(name), path); why != 0) {
-            if (exists)
-                RenamePath(replaced.filePath(name), path);
             failure = ShownPath(path) + QStringLiteral(" could not be written: ") + StagingErrorText(why) + u'.';
             break;
         }
-        moved.push_back({name, exists});
+        moved.back().Placed = true;
     }
     if (failure.isEmpty()) {
         SyncFolderEntries(FTarget);
         return true;
     }
-    // Everything put back as it was.
-    bool restored = true;
+    // Everything put back as it was: a file replaced goes back over the new
+    // one (which the archive still holds), a new file where there was none
+    // is taken out.
+    bool oldKept = false;
+    bool anyReplaced = false;
+    QStringList left;
     for (auto file = moved.rbegin(); file != moved.rend(); ++file) {
         const QString path = target.filePath(file->Name);
-        if (RenamePath(path, staged.filePath(file->Name)) != 0)
-            restored = false;
-        else if (file->Replaced && RenamePath(replaced.filePath(file->Name), path) != 0)
-            restored = false;
+        if (file->Replaced) {
+            anyReplaced = true;
+            if (RenamePath(replaced.filePath(file->Name), path) != 0)
+                oldKept = true;
+        } else if (file->Placed && RenamePath(path, staged.filePath(file->Name)) != 0 &&
+                   ::unlink(QFile::encodeName(path).constData()) != 0) {
+            left << ShownPath(path);
+        }
     }
     SyncFolderEntries(FTarget);
-    if (!restored) {
-        // What could not go back is kept for the user.
+    if (oldKept) {
+        // A file that could not go back is never removed: it is kept for
+        // the user, who is told where.
         aside->setAutoRemove(false);
         failure += QStringLiteral(" The files replaced are kept in ") + ShownPath(aside->path()) + u'.';
+    } else if (anyReplaced) {
+        failure += QStringLiteral(" The files replaced were put back.");
     }
+    if (!left.isEmpty())
+        failure += u' ' + left.join(QStringLiteral(", ")) + QStringLiteral(" could not be taken out again.");
     error = failure;
     return false;
 }

@@ -4,12 +4,13 @@
 // staging folder beside it whose files move in only once all are whole.
 #pragma once
 
+#include "foundation/services/Seam.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
-#include <memory>
+#include <functional>
 #include <vector>
 
 // The fixed names of a project backup, in the order they are added:
@@ -69,12 +70,19 @@ private:
     std::vector<int> FFds;
 };
 
+// The rename that moves staged files: answers 0 or the errno value.
+using TRenameCall = std::function<int(const QString& from, const QString& to)>;
+// ::rename, unless another is installed (a test's, failing where it wants).
+TSeam<TRenameCall>& StagedRenameSeam();
+
 // Files that replace those of the same names in `target` all together.
-// They are written into `Path()`, a new folder beside the target (in its
-// parent, or inside the target when the parent is another file system or
-// cannot be written), and `Commit` moves them in by renames. Until then
+// They are written into `Path()`, a new hidden folder beside the target (in
+// its parent, or inside the target when the parent is another file system
+// or cannot be written), and `Commit` moves them in by renames. Until then
 // nothing of the target is touched; whatever is left staged is removed when
-// the object ends.
+// the object ends. The staging folder is named as the temporaries of a
+// file written whole (FileReplace.h): one that a killed program left is
+// removed when a restore next stages files there.
 class TStagedFolder
 {
 public:
@@ -88,11 +96,13 @@ public:
     QString Path() const;
 
     // Moves every staged file into the target (made when missing), each over
-    // the file of its name. All or none: after a failure the files moved are
-    // put back as they were, and the text says why.
+    // the file of its name. All or none: after a failure every file replaced
+    // is put back and every new one taken out, and the text says why. A file
+    // replaced that cannot be put back is never removed: the folder holding
+    // it is kept, and the text names it.
     bool Commit(QString& error);
 
 private:
     QString FTarget;
-    std::unique_ptr<QTemporaryDir> FStaging;
+    QString FStaging;
 };

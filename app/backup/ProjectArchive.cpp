@@ -1,6 +1,7 @@
 #include "app/backup/ProjectArchive.h"
 
 #include "foundation/core/FileReplace.h"
+#include "foundation/text/Utilities.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,6 +160,8 @@ TArchiveResult TProjectArchive::AddFiles(const QStringList& files, QStringList& 
     // The archive is made under a name of its own beside the file it
     // replaces and takes that file's name only once it is whole.
     const QFileInfo target(FFileName);
+    // What a backup that was killed left half written there goes first.
+    RemoveStaleTemporaries(target.absolutePath());
     const QString made = TemporaryPathFor(target.absolutePath(), target.fileName());
     const auto notWritten = [&](const QString& why) {
         QFile::remove(made);
@@ -166,7 +169,7 @@ TArchiveResult TProjectArchive::AddFiles(const QStringList& files, QStringList& 
                                                    QDir::toNativeSeparators(target.absoluteFilePath()) +
                                                    QStringLiteral("\" was left as it was.")
                                              : QString();
-        return TArchiveResult{TArchiveCode::Failure, why.isEmpty() ? kept : kept.isEmpty() ? why : why + u' ' + kept};
+        return TArchiveResult{TArchiveCode::Failure, why.isEmpty() ? kept : JoinSentences(why, kept)};
     };
     int code = 0;
     zip_t* archive = zip_open(QFile::encodeName(made).constData(), ZIP_CREATE | ZIP_EXCL, &code);
@@ -269,8 +272,10 @@ TArchiveResult TProjectArchive::Extract(const QStringList& patterns, const QStri
             skip(entryName, QStringLiteral("cannot create ") + folder);
             continue;
         }
-        const QString targetName = handlers.TargetName ? handlers.TargetName(fileName) : fileName;
-        const QString target = QDir(folder).filePath(targetName.isEmpty() ? fileName : targetName);
+        QString targetName = handlers.TargetName ? handlers.TargetName(fileName) : fileName;
+        if (targetName.isEmpty())
+            targetName = fileName;
+        const QString target = QDir(folder).filePath(targetName);
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(archive.get(), index, 0, &stat) < 0) {
@@ -280,14 +285,15 @@ TArchiveResult TProjectArchive::Extract(const QStringList& patterns, const QStri
         QDateTime entryTime;
         if (stat.valid & ZIP_STAT_MTIME)
             entryTime = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(stat.mtime));
-        const QFileInfo existing(target);
-        if (existing.exists()) {
+        const QString existingPath = handlers.ExistingPath ? handlers.ExistingPath(targetName) : target;
+        const QFileInfo existing(existingPath);
+        if (!existingPath.isEmpty() && existing.exists()) {
             if (!existing.isFile()) {
-                skip(entryName, QStringLiteral("not a file: ") + target);
+                skip(entryName, QStringLiteral("not a file: ") + existingPath);
                 continue;
             }
             const bool older = entryTime.isValid() && existing.lastModified() < entryTime;
-            if (handlers.Overwrite && !handlers.Overwrite(target, older))
+            if (handlers.Overwrite && !handlers.Overwrite(existingPath, older))
                 continue;
         }
         const TZipFileHandle entry(zip_fopen_index(archive.get(), index, 0));

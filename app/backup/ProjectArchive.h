@@ -41,6 +41,11 @@ struct TExtractHandlers
     // The name the entry is written under in the target folder, from its
     // (safe) file name; the file name itself when empty.
     std::function<QString(const QString& fileName)> TargetName;
+    // The file the entry would replace, from the name it is written under:
+    // one in another folder than the target stands for it (a restore that
+    // stages its files compares them with those they will replace). Empty
+    // for none; the target itself when the handler is empty.
+    std::function<QString(const QString& targetName)> ExistingPath;
     // An existing file is about to be replaced: whether to overwrite it.
     // `existingIsOlder` compares its modification time with the entry's.
     // Overwritten when empty.

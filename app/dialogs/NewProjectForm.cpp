@@ -68,15 +68,18 @@ int MakeFolderPath(const QString& path, QStringList& made)
     return error;
 }
 
-// The folder with those above it that are missing; when one cannot be
-// made, those made are removed again and the error number answered.
-int MakeFolder(const QString& path)
+// The folder with those above it that are missing (named in `made`, the
+// outermost first); when one cannot be made, those made are removed again
+// and the error number answered.
+int MakeFolder(const QString& path, QStringList& made)
 {
-    QStringList made;
+    made.clear();
     const int error = MakeFolderPath(path, made);
-    if (error != 0)
+    if (error != 0) {
         for (auto folder = made.crbegin(); folder != made.crend(); ++folder)
             QDir().rmdir(*folder);
+        made.clear();
+    }
     return error;
 }
 
@@ -164,6 +167,7 @@ void TNewProject_Form::FormShow()
 {
     FBaseFolder.clear();
     FProjectFile.clear();
+    FMadeFolders.clear();
     if (NewProjectMode) {
         New_RadioButton->setChecked(true);
         New_RadioButtonClick();
@@ -268,7 +272,7 @@ bool TNewProject_Form::CreateProjectFolder(const QString& question)
             ShowError(QStringLiteral("The file \"") + shown + QStringLiteral("\" already exists.") + tryAgain);
         return false;
     }
-    if (const int error = MakeFolder(location); error != 0) {
+    if (const int error = MakeFolder(location, FMadeFolders); error != 0) {
         ShowError(QStringLiteral("The folder \"") + shown + QStringLiteral("\" could not be created: ") +
                   QString::fromLocal8Bit(std::strerror(error)) + u'.');
         return false;

@@ -12,6 +12,7 @@
 #include "views/FormView.h"
 
 #include <QString>
+#include <QStringList>
 
 class QGroupBox;
 class QLabel;
@@ -39,6 +40,9 @@ public:
     // The full path of the chosen folder's Project.ini.
     const QString& GetProjectFile() const { return FProjectFile; }
     QString GetProjectName() const;
+    // The folders OK made for the new project (the outermost first); empty
+    // when it made none.
+    const QStringList& MadeFolders() const { return FMadeFolders; }
 
     QLabel* ProjectName_Label = nullptr;
     QLineEdit* ProjectName_Edit = nullptr;
@@ -73,6 +77,7 @@ private:
 
     QString FBaseFolder;
     QString FProjectFile;
+    QStringList FMadeFolders;
 };
 
 // The text without trailing separators ("/" and "\").

@@ -278,27 +278,45 @@ bool IsReplaceTemporaryName(const QString& fileName, qint64* pid)
     return true;
 }
 
-QStringList RemoveStaleTemporaries(const QString& folder)
+namespace {
+
+// The stale temporaries of `folder`: files, or folders (removed with what
+// they hold).
+QStringList RemoveStale(const QString& folder, bool folders)
 {
     QStringList removed;
     if (!MayHoldTemporaries(folder))
         return removed;
     const QDir dir(folder);
     const std::time_t started = SystemStart();
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    const QDir::Filters kinds = folders ? QDir::Dirs | QDir::NoDotAndDotDot : QDir::Files;
+    for (const QString& name : dir.entryList(kinds | QDir::Hidden | QDir::System)) {
         qint64 pid = 0;
         if (!IsReplaceTemporaryName(name, &pid))
             continue;
         const QByteArray path = QFile::encodeName(dir.filePath(name));
         struct stat file
         {};
-        if (::lstat(path.constData(), &file) != 0 || !S_ISREG(file.st_mode))
+        if (::lstat(path.constData(), &file) != 0 || !(folders ? S_ISDIR(file.st_mode) : S_ISREG(file.st_mode)))
             continue;
         const bool beforeStart = started > 0 && file.st_mtime < started;
         if (!beforeStart && WriterRuns(pid, file.st_mtime, started))
             continue;
-        if (::unlink(path.constData()) == 0)
+        // A folder's links are removed, never followed.
+        if (folders ? QDir(dir.filePath(name)).removeRecursively() : ::unlink(path.constData()) == 0)
             removed.append(name);
     }
     return removed;
+}
+
+} // namespace
+
+QStringList RemoveStaleTemporaries(const QString& folder)
+{
+    return RemoveStale(folder, false);
+}
+
+QStringList RemoveStaleTemporaryFolders(const QString& folder)
+{
+    return RemoveStale(folder, true);
 }

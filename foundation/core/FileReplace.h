@@ -89,3 +89,9 @@ bool IsReplaceTemporaryName(const QString& fileName, qint64* pid = nullptr);
 // no other name, no folder or link, no temporary of a process that still
 // runs. Answers the names removed.
 QStringList RemoveStaleTemporaries(const QString& folder);
+
+// As RemoveStaleTemporaries, for folders of such names (made with
+// TemporaryPathFor by a command that stages several files beside their
+// targets): a stale one goes with everything in it. No file, no link, no
+// folder of a process that still runs is touched. Answers the names removed.
+QStringList RemoveStaleTemporaryFolders(const QString& folder);

@@ -502,6 +502,26 @@ int FirstNonAlphaNumPos(const QString& text)
     return 0;
 }
 
+QString JoinSentences(const QString& cause, const QString& consequence)
+{
+    // Each line of the cause is a sentence of its own.
+    QStringList lines;
+    for (const QString& part : SplitLines(cause)) {
+        const QString line = part.trimmed();
+        if (line.isEmpty())
+            continue;
+        const bool ended = line.endsWith(u'.') || line.endsWith(u'!') || line.endsWith(u'?');
+        lines << (ended ? line : line + u'.');
+    }
+    if (lines.isEmpty())
+        return consequence;
+    const QString text = lines.join(QStringLiteral("\r\n"));
+    if (consequence.isEmpty())
+        return text;
+    // After a list of causes the consequence stands apart.
+    return text + (lines.size() > 1 ? QStringLiteral("\r\n\r\n") : QStringLiteral(" ")) + consequence;
+}
+
 QString ExpandLineFeeds(const QString& text)
 {
     return SplitLines(text).join(QStringLiteral("\r\n"));

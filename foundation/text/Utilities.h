@@ -187,6 +187,12 @@ int FirstNonDigitPos(const QString& text);
 // 1-based position of the first character that is no ASCII letter or digit;
 // 0 when none.
 int FirstNonAlphaNumPos(const QString& text);
+// A message made of a cause and what it means for the user, as sentences:
+// each line of the cause ends with a full stop unless it ends with one of
+// ".!?" (empty lines dropped, lines joined by CR LF), then the consequence
+// after a blank, or after an empty line when the cause has several lines.
+// Either part may be empty.
+QString JoinSentences(const QString& cause, const QString& consequence);
 // Every line break (LF, CR or CR LF) becomes CR LF.
 QString ExpandLineFeeds(const QString& text);
 // Splits at runs of backspace, LF, CR and blank; leading separators are

@@ -4,6 +4,7 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
 #include "foundation/text/TextConversions.h"
+#include "foundation/text/Utilities.h"
 #include "legacy/image240c/Maps240c.h"
 #include "project/units/UnitObject.h"
 
@@ -170,7 +171,7 @@ TAnybusAreaSettings ReadAnybusAreaSettings(const QString& section)
         settings.AddressModes = static_cast<quint8>(modes >= 0 ? modes % 256 : 13);
     } catch (const Exception& e) {
         settings = TAnybusAreaSettings();
-        ShowError(e.Message() + QStringLiteral(" Default Values used."));
+        ShowError(JoinSentences(e.Message(), QStringLiteral("Default Values used.")));
     }
     return settings;
 }

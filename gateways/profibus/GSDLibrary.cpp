@@ -58,11 +58,22 @@ TGSDLibrary::TGSDLibrary(const QStringList& folders)
     TProgress& progress = TheProgress();
     TProgressRestore restore(progress);
     progress.ResetSteps(100);
+    // A name held by two folders (without regard to case) is read once:
+    // the newer file, the earlier folder's when neither is.
     QFileInfoList entries;
     for (const QString& folder : folders) {
         QDir().mkpath(folder);
-        entries += QDir(folder).entryInfoList({QStringLiteral("*.gs*")}, QDir::Files | QDir::Hidden | QDir::System,
-                                              QDir::Name);
+        for (const QFileInfo& entry : QDir(folder).entryInfoList(
+                 {QStringLiteral("*.gs*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+            const auto same = std::find_if(entries.begin(), entries.end(), [&](const QFileInfo& held) {
+                return held.fileName().compare(entry.fileName(), Qt::CaseInsensitive) == 0 &&
+                       held.absolutePath() != entry.absolutePath();
+            });
+            if (same == entries.end())
+                entries.append(entry);
+            else if (same->lastModified() < entry.lastModified())
+                *same = entry;
+        }
     }
     for (const QFileInfo& entry : entries) {
         progress.StepMainText(QStringLiteral("Reading ") + entry.fileName() + QStringLiteral("..."));
@@ -99,6 +110,12 @@ TGSDLibrary& TGSDLibraryHost::Library()
     if (!FLibrary)
         FLibrary = std::make_unique<TGSDLibrary>(GetFolders());
     return *FLibrary;
+}
+
+void TGSDLibraryHost::Reload()
+{
+    if (FLibrary)
+        FLibrary = std::make_unique<TGSDLibrary>(GetFolders());
 }
 
 QStringList TGSDLibraryHost::GetFolders() const

@@ -2,7 +2,8 @@
 //
 // `TGSDLibrary` reads every file matching "*.gs*" of a folder (the folder
 // GSD beside the program) and keeps them in the order of their file names
-// compared without regard to case. A file that cannot be read is skipped
+// compared without regard to case. Read from several folders, a name that
+// two of them hold is read once: the newer file. A file that cannot be read is skipped
 // (its message was shown) and the others load. Files are shared: a slave
 // that uses a file keeps it alive after it leaves the library.
 //
@@ -60,6 +61,9 @@ public:
         : FFolder(std::move(folder)), FInstallFolder(std::move(installFolder))
     {}
     TGSDLibrary& Library();
+    // Reads the folders again (when the library was read): after files were
+    // put into them other than by the library's own install.
+    void Reload();
     const QString& GetFolder() const { return FFolder; }
     // Where the network editor installs files.
     const QString& GetInstallFolder() const { return FInstallFolder.isEmpty() ? FFolder : FInstallFolder; }

@@ -10,26 +10,33 @@
 #include "FixtureProjects.h"
 #include "ZipTestSupport.h"
 
+#include "app/TarvixStartup.h"
 #include "app/backup/BackupController.h"
 #include "app/backup/BackupFiles.h"
 #include "app/backup/ProjectArchive.h"
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
+#include "foundation/settings/ComPorts.h"
 #include "foundation/settings/IniFile.h"
 #include "foundation/settings/TarvixRegistry.h"
 #include "gateways/profibus/GSDLibrary.h"
 #include "gateways/profibus/ProfibusDatabase.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "legacy/image240c/Maps240c.h"
+#include "peers/ScriptedPeer.h"
 #include "project/folder/ProjectObject.h"
 #include "project/images/UserConfigObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
+#include "views/commslog/TheCommsForm.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -364,7 +371,8 @@ TEST_F(BackupRestore, ArchivesThatDoNotRestoreOpenNoProject)
          {{QStringLiteral("Project.ini"), "[PROJECT_DETAILS]\r\nNAME=Slip\r\n"},
           {QStringLiteral("../escaped.dbf"), "x"}},
          false,
-         halfRestored,
+         // The cause and what it means, as two sentences.
+         QStringLiteral("../escaped.dbf: refused: the name leaves the folder.") + halfRestored,
          true},
     };
     for (const TCase& test : cases) {
@@ -699,6 +707,346 @@ TEST_F(BackupRestore, ARestoreThatCannotBeCompletedLeavesTheProjectThereByteForB
     EXPECT_TRUE(HiddenIn(Folder(QStringLiteral("on/a_damaged_archive"))).isEmpty());
 }
 
+// The archive's files take the project's place by renames; when one of them
+// fails part way (the new Units.DBF cannot be put in place, after the files
+// before it were), every file replaced goes back and every new one goes,
+// and the message says so. When a file replaced cannot even be put back, it
+// is not lost: the folder holding it is kept and named.
+TEST_F(BackupRestore, ARenameThatFailsPartWayPutsEveryFileBackOrKeepsTheOnlyCopy)
+{
+    OpenFixture(QStringLiteral("legacy"));
+    const QString zip = Folder(QStringLiteral("Waterworks.zip"));
+    Backup(zip);
+    ASSERT_EQ(Messages().last(), QStringLiteral("Backup Complete.")) << Messages().join(u'\n').toStdString();
+    Window->Projects->CloseProject();
+
+    const QString units = QStringLiteral("Units.DBF");
+    struct TCase
+    {
+        const char* Name;
+        bool PutBackFails; // the first rename of the old Units.DBF back into the project
+    };
+    for (const TCase& test :
+         {TCase{"the new file cannot be put in place", false}, TCase{"nor can the old one be put back", true}}) {
+        SCOPED_TRACE(test.Name);
+        const QString parent = Folder(QStringLiteral("renames/") + QString::fromUtf8(test.Name).replace(u' ', u'_'));
+        const QString target = QDir(parent).filePath(QStringLiteral("Waterworks"));
+        ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), target));
+        // Every file of the project differs from the archive's.
+        for (const QString& name : QDir(target).entryList(QDir::Files))
+            WriteFileBytes(QDir(target).filePath(name), "old " + name.toLatin1());
+        const QMap<QString, QByteArray> before = FilesIn(target);
+
+        QStringList renames;
+        bool putBackRefused = false;
+        TScopedInstall<TRenameCall> failing(StagedRenameSeam(), [&](const QString& from, const QString& to) {
+            renames << QFileInfo(from).dir().dirName() + u'/' + QFileInfo(from).fileName();
+            const bool intoProject = QFileInfo(to).absolutePath() == target;
+            if (intoProject && QFileInfo(to).fileName() == units && from.contains(QLatin1String(".restore."))) {
+                return EIO;
+            }
+            if (intoProject && QFileInfo(to).fileName() == units && test.PutBackFails && !putBackRefused) {
+                putBackRefused = true;
+                return EACCES;
+            }
+            return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0 : errno;
+        });
+        Restore(Window->Restore_Menu, zip, target);
+        EXPECT_EQ(Window->Session->Project(), nullptr) << "nothing is opened";
+        ASSERT_FALSE(Messages().isEmpty());
+        const QString message = Messages().last();
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(QDir(target).filePath(units)) +
+                                     QStringLiteral("\" could not be written: ") +
+                                     QString::fromLocal8Bit(std::strerror(EIO)) + u'.'))
+            << message.toStdString();
+        EXPECT_TRUE(message.endsWith(NotRestored)) << message.toStdString();
+        EXPECT_GT(renames.size(), 4) << "files before Units.DBF were put in place first";
+
+        QMap<QString, QByteArray> after = FilesIn(target);
+        if (!test.PutBackFails) {
+            EXPECT_TRUE(message.contains(QStringLiteral("The files replaced were put back."))) << message.toStdString();
+            EXPECT_TRUE(after == before) << "the project is as it was";
+            EXPECT_TRUE(HiddenIn(parent).isEmpty()) << HiddenIn(parent).join(u' ').toStdString();
+            continue;
+        }
+        // Units.DBF is missing from the project; its only copy is kept where
+        // the message says, and every other file is as it was.
+        EXPECT_FALSE(after.contains(units));
+        after.insert(units, before.value(units));
+        EXPECT_TRUE(after == before);
+        const QStringList kept = HiddenIn(parent).filter(QStringLiteral(".replaced-"));
+        ASSERT_EQ(kept.size(), 1) << HiddenIn(parent).join(u' ').toStdString();
+        const QString keptFolder = QDir(parent).filePath(kept.first());
+        EXPECT_EQ(ReadFileBytes(QDir(keptFolder).filePath(units)), before.value(units));
+        EXPECT_TRUE(message.contains(QStringLiteral("The files replaced are kept in \"") +
+                                     QDir::toNativeSeparators(keptFolder) + QStringLiteral("\".")))
+            << message.toStdString();
+        EXPECT_EQ(HiddenIn(parent).filter(QStringLiteral(".restore.")), QStringList()) << "nothing staged is left";
+    }
+}
+
+// A restore into a new folder (a project name typed in the location dialog)
+// that fails takes the folder away again: the same name can be chosen for
+// the next try, which restores the project there.
+TEST_F(BackupRestore, AFailedRestoreIntoANewFolderTakesItAwaySoTheNameCanBeUsedAgain)
+{
+    OpenFixture(QStringLiteral("legacy"));
+    const QString zip = Folder(QStringLiteral("Waterworks.zip"));
+    Backup(zip);
+    ASSERT_EQ(Messages().last(), QStringLiteral("Backup Complete.")) << Messages().join(u'\n').toStdString();
+    Window->Projects->CloseProject();
+    const QByteArray marker = "UNITS-TABLE-BYTES-0123456789";
+    const QString damaged = Folder(QStringLiteral("damaged.zip"));
+    ASSERT_TRUE(WriteZip(damaged, {{QStringLiteral("Project.ini"), "[PROJECT_DETAILS]\r\nNAME=Broken\r\n"},
+                                   {QStringLiteral("Units.DBF"), marker + QByteArray(64, 'x'), {}, true}}));
+    ASSERT_TRUE(DamageZip(damaged, marker));
+
+    // The location dialog: the folder browsed to, the name typed, OK, and
+    // "Do you wish to create the new directory ...?" answered OK.
+    const QString base = Folder(QStringLiteral("restores"));
+    ASSERT_TRUE(QDir().mkpath(base));
+    const QString made = QDir(base).filePath(QStringLiteral("Plant"));
+    const auto restoreAsNew = [&](const QString& archive) {
+        TestPrompt().Clear();
+        TestPrompt().AnswerText(archive);
+        TScriptedModal modal;
+        modal.Expect<TNewProject_Form>([&](TNewProject_Form& form) {
+            TestPrompt().AnswerText(base);
+            form.Location_BitBtn->click();
+            QTest::keyClicks(form.ProjectName_Edit, QStringLiteral("Plant"));
+            EXPECT_EQ(form.ProjectLocation_Edit->text(), base + QStringLiteral("/Plant"));
+            TestPrompt().Answer(mrOk);
+            form.OK_BitBtn->click();
+        });
+        Window->Restore_Menu->trigger();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    };
+
+    restoreAsNew(damaged);
+    EXPECT_EQ(Window->Session->Project(), nullptr);
+    ASSERT_FALSE(Messages().isEmpty());
+    EXPECT_TRUE(Messages().last().endsWith(NotRestored)) << Messages().join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(made)) << "the folder made for the restore is gone";
+    EXPECT_TRUE(HiddenIn(base).isEmpty()) << HiddenIn(base).join(u' ').toStdString();
+
+    restoreAsNew(zip);
+    EXPECT_FALSE(Messages().join(u'\n').contains(QStringLiteral("already exists")))
+        << Messages().join(u'\n').toStdString();
+    ASSERT_NE(Window->Session->Project(), nullptr) << Messages().join(u'\n').toStdString();
+    EXPECT_EQ(QFileInfo(Window->Session->Project()->GetIniFileName()).absolutePath(), made);
+    EXPECT_EQ(Window->Session->Project()->GetName(), QStringLiteral("Waterworks"));
+    Window->Projects->CloseProject();
+}
+
+// What a restore or a backup that was killed left (the restore's hidden
+// staging folder beside or inside the project folder, the backup's half
+// written archive) is removed when a restore or a backup next uses that
+// folder; what a running copy of the program is writing stays.
+TEST_F(BackupRestore, WhatAKilledRestoreOrBackupLeftIsRemovedWhenTheFolderIsNextUsed)
+{
+    OpenFixture(QStringLiteral("legacy"));
+    const QString backups = Folder(QStringLiteral("backups"));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    const QString zip = QDir(backups).filePath(QStringLiteral("Waterworks.zip"));
+    // No process runs with this id (beyond any pid_max); this one runs.
+    const QString gone = QStringLiteral("2000000001");
+    const QString running = QString::number(QCoreApplication::applicationPid());
+    const QString staleArchive = QStringLiteral(".Waterworks.zip.") + gone + QStringLiteral("-0123abcd.tmp");
+    const QString liveArchive = QStringLiteral(".Waterworks.zip.") + running + QStringLiteral("-0123abcd.tmp");
+    WriteFileBytes(QDir(backups).filePath(staleArchive), "PK half");
+    WriteFileBytes(QDir(backups).filePath(liveArchive), "PK half");
+    Backup(zip);
+    ASSERT_EQ(Messages().last(), QStringLiteral("Backup Complete.")) << Messages().join(u'\n').toStdString();
+    EXPECT_EQ(HiddenIn(backups), QStringList{liveArchive});
+    Window->Projects->CloseProject();
+
+    const QString parent = Folder(QStringLiteral("projects"));
+    const QString target = QDir(parent).filePath(QStringLiteral("Waterworks"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), target));
+    const QString staleStaging = QStringLiteral(".Waterworks.restore.") + gone + QStringLiteral("-0123abcd.tmp");
+    const QString liveStaging = QStringLiteral(".Waterworks.restore.") + running + QStringLiteral("-89abcdef.tmp");
+    for (const QString& folder : {parent, target}) {
+        ASSERT_TRUE(QDir().mkpath(QDir(folder).filePath(staleStaging + QStringLiteral("/inner"))));
+        WriteFileBytes(QDir(folder).filePath(staleStaging + QStringLiteral("/Units.DBF")), "staged");
+        ASSERT_TRUE(QDir().mkpath(QDir(folder).filePath(liveStaging)));
+    }
+    Restore(Window->Restore_Menu, zip, target);
+    ASSERT_NE(Window->Session->Project(), nullptr) << Messages().join(u'\n').toStdString();
+    Window->Projects->CloseProject();
+    EXPECT_EQ(HiddenIn(parent), QStringList{liveStaging});
+    EXPECT_EQ(HiddenIn(target), QStringList{liveStaging});
+}
+
+// A Restore whose archive holds a GSD file of the project's Profibus slave:
+// after it the library lists the file once, with the content that is the
+// newer of the archive's and the folders', and the restored slave has that
+// content; the library's folders change only once the project is whole.
+TEST_F(BackupRestore, AfterARestoreTheGSDLibraryAndTheSlaveHoldTheNewerFileOnce)
+{
+    const QByteArray oldGSD = ReadFileBytes(FixturePath(QStringLiteral("gsd/si0380a7.gsd")));
+    QByteArray newGSD = oldGSD;
+    newGSD.replace("Revision=\"2.0\"", "Revision=\"2.1\"");
+    ASSERT_NE(newGSD, oldGSD);
+    const QDateTime earlier(QDate(2020, 3, 1), QTime(12, 0));
+    const QDateTime later(QDate(2024, 3, 1), QTime(12, 0));
+    const QString gsdName = QStringLiteral("si0380a7.gsd");
+
+    struct TCase
+    {
+        const char* Name;
+        bool TwoFolders; // the program's folder holds the old file, installs go to another
+        bool ArchiveNewer;
+        bool CommitFails = false; // the project's Units.DBF cannot be put in place
+        QString Revision;         // of the library's file after the restore
+    };
+    const std::vector<TCase> cases = {
+        {"newer than the library's", false, true, false, QStringLiteral("2.1")},
+        {"newer than the program folder's", true, true, false, QStringLiteral("2.1")},
+        {"older than the program folder's", true, false, false, QStringLiteral("2.0")},
+        {"the project cannot be put in place", false, true, true, QStringLiteral("2.0")},
+    };
+    int run = 0;
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const QString program = Folder(QStringLiteral("gsd%1/program").arg(++run));
+        const QString install = test.TwoFolders ? Folder(QStringLiteral("gsd%1/user").arg(run)) : program;
+        ASSERT_TRUE(QDir().mkpath(program));
+        const QString held = QDir(program).filePath(gsdName);
+        WriteFileBytes(held, oldGSD);
+        {
+            QFile file(held);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(test.ArchiveNewer ? earlier : later, QFileDevice::FileModificationTime));
+        }
+        Hosts.push_back(std::make_unique<TGSDLibraryHost>(program, test.TwoFolders ? install : QString()));
+        Services->Install(GSDLibrarySeam(), Hosts.back().get());
+        // The library is read before the restore, as the open project had it.
+        OpenFixture(QStringLiteral("profibus"));
+        if (HasFatalFailure())
+            return;
+        ASSERT_NE(TheGSDLibrary().FindByIdent(SlaveIdent), nullptr);
+
+        std::vector<TZipEntry> entries;
+        const QDir fixture(FixtureProjectPath(QStringLiteral("profibus")));
+        for (const QString& name : fixture.entryList(QDir::Files))
+            entries.push_back({name, ReadFileBytes(fixture.filePath(name))});
+        entries.push_back({gsdName, newGSD, test.ArchiveNewer ? later : earlier});
+        const QString zip = Folder(QStringLiteral("gsd%1.zip").arg(run));
+        ASSERT_TRUE(WriteZip(zip, entries));
+
+        const QString target = Folder(QStringLiteral("gsd%1/Plant").arg(run));
+        std::optional<TScopedInstall<TRenameCall>> failing;
+        if (test.CommitFails)
+            failing.emplace(StagedRenameSeam(), [target](const QString& from, const QString& to) {
+                if (QFileInfo(to).absolutePath() == target && QFileInfo(to).fileName() == QLatin1String("Units.DBF"))
+                    return EIO;
+                return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0
+                                                                                                             : errno;
+            });
+        Restore(Window->Restore_Menu, zip, target);
+        failing.reset();
+
+        // The library: the file once, read again.
+        int listed = 0;
+        for (int n = 0; n < TheGSDLibrary().Count(); ++n)
+            listed += TheGSDLibrary().Files(n)->IdentNumber == SlaveIdent;
+        EXPECT_EQ(listed, 1);
+        const auto file = TheGSDLibrary().FindByIdent(SlaveIdent);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->Revision, test.Revision);
+        const bool written = test.ArchiveNewer && !test.CommitFails;
+        EXPECT_EQ(ReadFileBytes(held), written && !test.TwoFolders ? newGSD : oldGSD)
+            << "the program's folder changes only when it is the install folder";
+        if (test.TwoFolders) {
+            EXPECT_EQ(QFileInfo::exists(QDir(install).filePath(gsdName)), written);
+        }
+        if (test.CommitFails) {
+            EXPECT_EQ(Window->Session->Project(), nullptr);
+            EXPECT_TRUE(Messages().last().endsWith(NotRestored)) << Messages().join(u'\n').toStdString();
+            continue;
+        }
+        // The restored slave has the library's content.
+        ASSERT_NE(Window->Session->Project(), nullptr) << Messages().join(u'\n').toStdString();
+        ASSERT_NE(Master(), nullptr);
+        ASSERT_EQ(Master()->Database().SlaveCount(), 1);
+        const auto& slaveFile = Master()->Database().GetSlave(0)->GetGSDFile();
+        ASSERT_NE(slaveFile, nullptr);
+        EXPECT_EQ(slaveFile->Revision, test.Revision);
+        if (written) {
+            EXPECT_EQ(ReadFileBytes(slaveFile->GetPath()), newGSD);
+        }
+        Window->Projects->CloseProject();
+    }
+}
+
+// File > Restore Project while the Communications Log captures from a unit
+// of the open project: the log stops and closes with the project, before
+// the restore's location dialog shows, as at Close Project.
+TEST_F(BackupRestore, TheCommunicationsLogClosesWithItsProjectAtRestore)
+{
+    constexpr int Port = 45;
+    tarvix::peers::TScriptedPeer peer;
+    RegisterComPort(Port, QString::fromStdString(peer.SlavePath()));
+    const auto unregister = qScopeGuard([] { UnregisterComPort(Port); });
+    OpenFixture(QStringLiteral("legacy"));
+    const QString zip = Folder(QStringLiteral("Waterworks.zip"));
+    Backup(zip);
+    ASSERT_EQ(Messages().last(), QStringLiteral("Backup Complete.")) << Messages().join(u'\n').toStdString();
+
+    TUnits* units = Window->Session->Units();
+    ASSERT_TRUE(Window->Tree->SelectNode(
+        Window->Tree->FindNodeOfUnit(dynamic_cast<TUnit*>(units->FindByName(QStringLiteral("Pump House"))))));
+    Window->findChild<QPushButton*>(QStringLiteral("Diagnostics_BitBtn"))->click();
+    TTheComms_Form* log = TheComms_Form();
+    ASSERT_TRUE(log->isVisible());
+    log->PortBox()->setCurrentIndex(log->PortBox()->findText(ComPortName(Port)));
+    ASSERT_GE(log->PortBox()->currentIndex(), 0);
+
+    // While the capture runs: Restore Project, its archive chosen; what the
+    // location dialog finds when it shows, then Cancel.
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrOk); // the unit is in its monitor mode
+    bool captured = false;
+    bool formShown = false;
+    bool logShownWithForm = true;
+    QString projectWithForm;
+    TScriptedModal modal;
+    modal.Expect<TNewProject_Form>([&](TNewProject_Form& form) {
+        formShown = true;
+        logShownWithForm = log->isVisible();
+        projectWithForm = Window->Session->Project() ? Window->Session->Project()->GetName() : QString();
+        form.Cancel_BitBtn->click();
+    });
+    QTimer restore;
+    restore.setInterval(5);
+    QObject::connect(&restore, &QTimer::timeout, log, [&] {
+        if (!log->Engine().IsCapturing())
+            return;
+        restore.stop();
+        captured = true;
+        TestPrompt().AnswerText(zip);
+        Window->Restore_Menu->trigger();
+    });
+    restore.start();
+    // Should the log not stop, the test ends its capture.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, log, [log] { log->StopClick(); });
+    guard.start(20000);
+    log->StartCommsClick();
+    EXPECT_TRUE(guard.isActive()) << "the capture stopped by itself";
+    guard.stop();
+
+    ASSERT_TRUE(captured) << Messages().join(u'\n').toStdString();
+    EXPECT_TRUE(formShown);
+    EXPECT_TRUE(projectWithForm.isEmpty()) << "the project was closed first";
+    EXPECT_FALSE(logShownWithForm) << "the log went with its project";
+    EXPECT_FALSE(log->isVisible());
+    EXPECT_FALSE(log->Engine().IsActive());
+    EXPECT_EQ(log->StatusText(0), QStringLiteral("Monitor Comms Disabled."));
+    EXPECT_EQ(Window->Session->Project(), nullptr);
+}
+
 // A backup that fails (the disk fills up part way, a GSD file of the
 // project is gone) leaves the archive of an earlier backup as it was,
 // says why and that no backup was made, and leaves nothing beside it.
@@ -712,7 +1060,9 @@ TEST_F(BackupRestore, AFailedBackupLeavesTheEarlierArchiveAsItWas)
         bool FullDisk = false;
     };
     const std::vector<TCase> cases = {
-        {"the disk fills up", QStringLiteral("legacy"), QString(), true},
+        // The cause and what it means, as two sentences.
+        {"the disk fills up", QStringLiteral("legacy"),
+         QString::fromLocal8Bit(std::strerror(ENOSPC)) + QStringLiteral(". The archive \""), true},
         {"a GSD file is gone", QStringLiteral("profibus"), QStringLiteral("si0380a7.gsd")},
     };
     for (const TCase& test : cases) {

@@ -262,4 +262,41 @@ TEST(FileReplace, CleanUpTakesOnlyStaleTemporariesWhateverElseTheFolderHolds)
     EXPECT_EQ(Entries(crowded.path()).size(), 3000);
 }
 
+// The folders of a command that staged several files: a stale one goes with
+// all it holds, and a link inside it is removed, not followed; a folder of
+// a process that runs, a file, a link and any other name stay.
+TEST(FileReplace, CleanUpOfFoldersTakesOnlyStaleFoldersWithWhatTheyHold)
+{
+    const QString gone = QStringLiteral("2000000001");
+    const QString own = QString::number(::getpid());
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const QString kept = outside.filePath(QStringLiteral("Units.DBF"));
+    WriteFileBytes(kept, "not staged");
+
+    const QString stale = QStringLiteral(".Plant.restore.") + gone + QStringLiteral("-0123abcd.tmp");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(stale + QStringLiteral("/inner"))));
+    WriteFileBytes(dir.filePath(stale + QStringLiteral("/inner/Config.Dat")), "staged");
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath(stale + QStringLiteral("/outside"))));
+    ASSERT_TRUE(QFile::link(kept, dir.filePath(stale + QStringLiteral("/Units.DBF"))));
+    const QStringList stay = {
+        QStringLiteral(".Plant.restore.") + own + QStringLiteral("-0123abcd.tmp"), // a folder in use
+        QStringLiteral(".Config.Dat.") + gone + QStringLiteral("-0123abcd.tmp"),   // a file
+        QStringLiteral(".Link.") + gone + QStringLiteral("-0123abcd.tmp"),         // a link to a folder
+        QStringLiteral(".Plant.replaced-a1B2c3"),                                  // no temporary's name
+    };
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(stay[0])));
+    WriteFileBytes(dir.filePath(stay[1]), "left");
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath(stay[2])));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(stay[3])));
+
+    EXPECT_EQ(RemoveStaleTemporaryFolders(dir.path()), QStringList{stale});
+    QStringList expected = stay;
+    expected.sort();
+    EXPECT_EQ(Entries(dir.path()), expected);
+    EXPECT_EQ(ReadFileBytes(kept), QByteArray("not staged"));
+    EXPECT_TRUE(RemoveStaleTemporaryFolders(dir.path()).isEmpty());
+    EXPECT_TRUE(RemoveStaleTemporaryFolders(dir.filePath(QStringLiteral("no such folder"))).isEmpty());
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -455,6 +456,34 @@ TEST(Texts, LineFeedsBecomeCrLf)
     EXPECT_EQ(ExpandLineFeeds(QStringLiteral("a\r\nb")), QStringLiteral("a\r\nb")); // not doubled
     EXPECT_EQ(ExpandLineFeeds(QStringLiteral("a\rb")), QStringLiteral("a\r\nb"));
     EXPECT_EQ(ExpandLineFeeds(QStringLiteral("\n\n")), QStringLiteral("\r\n\r\n"));
+}
+
+// A cause and its consequence read as sentences, whatever the cause ends
+// with; a list of causes keeps a line each, the consequence apart.
+TEST(Texts, ACauseAndItsConsequenceAreJoinedAsSentences)
+{
+    const QString then = QStringLiteral("Project may not have been successfully restored.");
+    struct TCase
+    {
+        QString Cause;
+        QString Expected;
+    };
+    const std::vector<TCase> cases = {
+        {QStringLiteral("../x.bin: refused: the name leaves the folder"),
+         QStringLiteral("../x.bin: refused: the name leaves the folder. ") + then},
+        {QStringLiteral("\"/p/Units.DBF\" could not be written: Input/output error."),
+         QStringLiteral("\"/p/Units.DBF\" could not be written: Input/output error. ") + then},
+        {QStringLiteral("  Done!  "), QStringLiteral("Done! ") + then},
+        {QStringLiteral("Really?"), QStringLiteral("Really? ") + then},
+        {QStringLiteral("a: refused\r\n\r\nb: damaged.\n"),
+         QStringLiteral("a: refused.\r\nb: damaged.\r\n\r\n") + then},
+        {QString(), then},
+        {QStringLiteral(" \r\n "), then},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(JoinSentences(c.Cause, then), c.Expected) << c.Cause.toStdString();
+    EXPECT_EQ(JoinSentences(QStringLiteral("No space left on device"), QString()),
+              QStringLiteral("No space left on device."));
 }
 
 TEST(Splitting, Separators)

@@ -559,6 +559,12 @@ void TTheComms_Form::CloseClick()
 void TTheComms_Form::EndAndClose()
 {
     FEngine->EndAndClose();
+    // A capture or the terminal ends, and the window closes, once its loop
+    // is back; a command that asked for the end from within the loop (File
+    // > Restore Project with its dialogs) holds the loop up until it is
+    // done. The window goes now, with the project it served.
+    if (FEngine->IsActive())
+        hide();
 }
 
 // ---- The decode panel ----
