@@ -2,6 +2,7 @@
 
 #include "foundation/services/ModuleLink.h"
 #include "foundation/services/Prompt.h"
+#include "foundation/settings/IniFile.h"
 #include "project/images/UserConfigBinFile.h"
 #include "project/images/UserConfigObject.h"
 
@@ -367,7 +368,12 @@ bool TPasswordConfig::Verify(const QString& text)
     if (!FEnabled)
         return false;
     if (FOlderForm) {
-        QByteArray given = text.left(PasswordSize).toLatin1();
+        // The older form holds the password as the project's other texts,
+        // Windows-1252: a character that code page lacks matches nothing.
+        const QString typed = text.left(PasswordSize);
+        if (!TIniFile::CharactersOutsideWindows1252(typed).isEmpty())
+            return false;
+        QByteArray given = TIniFile::EncodeWindows1252(typed);
         const bool match = SameBytes(given, FValue.left(FUsedLength));
         Wipe(given);
         if (match) {

@@ -9,6 +9,7 @@
 
 #include "app/TarvixProgram.h"
 #include "app/dialogs/NewProjectForm.h"
+#include "app/dialogs/PasswordForm.h"
 #include "app/pages/NodeKinds.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/ProjectPage.h"
@@ -17,10 +18,14 @@
 #include "foundation/settings/ConfigDBObject.h"
 #include "foundation/settings/IniFile.h"
 #include "platform/dbase/Dbf.h"
+#include "project/images/UserConfigEncrypt.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 namespace tarvix::test {
 namespace {
@@ -150,6 +155,54 @@ TEST_F(StoredTexts, ProjectTextsWithQuotesAndBlanksComeBackAsTyped)
         EXPECT_EQ(Window->Session->Project()->GetName(), c.Name);
         EXPECT_EQ(Window->Session->Project()->GetBackupDir(), c.BackupFolder);
         EXPECT_EQ(NodeAt(QString())->GetText(), c.Name);
+    }
+}
+
+// A project password with letters beyond ASCII ("€", "–", "Ω"), set from the
+// project page, is kept as typed: the reopened project asks for it and opens
+// with that text only, not with the "?" a byte-per-letter form makes of it.
+TEST_F(StoredTexts, AProjectPasswordIsKeptAsTyped)
+{
+    TPasswordConfig::SetHashIterations(1000);
+    const auto restore =
+        qScopeGuard([] { TPasswordConfig::SetHashIterations(TPasswordConfig::DefaultHashIterations); });
+    ASSERT_NO_FATAL_FAILURE(OpenCopy(QStringLiteral("legacy")));
+    const QString password = QStringLiteral("Grüße – 5 € Ω");
+    TProjectPage* page = ShowProjectPage();
+    ASSERT_NE(page, nullptr);
+    {
+        TScriptedModal modal;
+        modal.Expect<TPasswordForm>([&](TPasswordForm& form) {
+            form.EnableSecurity_CheckBox->setChecked(true);
+            Paste(form.SecurityCode_MaskEdit, password);
+            Paste(form.SecurityConfirm_MaskEdit, password);
+            TestPrompt().Clear();
+            form.SecuritySave_SpeedButton->click();
+            EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("New Password is active.")});
+            form.OK_BitBtn->click();
+        });
+        page->BitBtn1->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+
+    Window->Projects->CloseProject();
+    ASSERT_FALSE(ProgramValues().ProjectOpen);
+    for (const QString& typed : {QStringLiteral("Grüße ? 5 ? ?"), password}) {
+        SCOPED_TRACE(typed.toStdString());
+        TestPrompt().Clear();
+        TScriptedModal modal;
+        modal.Expect<TNewProject_Form>([&](TNewProject_Form& form) {
+            TestPrompt().AnswerText(Folder);
+            form.Location_BitBtn->click();
+            form.OK_BitBtn->click();
+        });
+        modal.Expect<TPasswordForm>([&](TPasswordForm& form) {
+            Paste(form.SecurityConfirm_MaskEdit, typed);
+            form.OK_BitBtn->click();
+        });
+        Window->OpenProject_Menu->trigger();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+        EXPECT_EQ(ProgramValues().ProjectOpen, typed == password) << TestPrompt().Texts().join(u'\n').toStdString();
     }
 }
 

@@ -371,6 +371,60 @@ TEST_F(TreePages, TheSecurityCodeIsSetFromTheProjectPage)
     EXPECT_FALSE(TEncryptConfig(Folder + u'/').GetEnabled());
 }
 
+// The code's characters are bytes: one past U+00FF is refused in the dialog,
+// which stays open with nothing stored; any byte character survives a reopen.
+TEST_F(TreePages, ASecurityCodeIsStoredAsTypedOrRefused)
+{
+    TProjectPage* page = ProjectPage();
+    const QString userCfg = QDir(Folder).filePath(QStringLiteral("UserCfg.bin"));
+    const QByteArray before = ReadFileBytes(userCfg);
+    const QString code = QStringLiteral("Grüße°\u00FF1");
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewVexconProjectKavroSecurityKey>([&](TForm_ViewVexconProjectKavroSecurityKey& form) {
+            form.MaskEdit_SecurityCode->setText(QStringLiteral("K€y–€1"));
+            form.MaskEdit_SecurityConfirm->setText(QStringLiteral("K€y–€1"));
+            TestPrompt().Clear();
+            form.BitBtn_OK->click();
+            ASSERT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+            EXPECT_TRUE(TestPrompt().Texts().constFirst().startsWith(
+                QStringLiteral("A security code cannot hold the characters \"€–\"")))
+                << TestPrompt().Texts().constFirst().toStdString();
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(ReadFileBytes(userCfg), before);
+            form.MaskEdit_SecurityCode->setText(code);
+            form.MaskEdit_SecurityConfirm->setText(code);
+            TestPrompt().Clear();
+            form.BitBtn_OK->click();
+            EXPECT_TRUE(TestPrompt().Records().empty()) << TestPrompt().Texts().join(u'\n').toStdString();
+        });
+        TestPrompt().Answer(mrOk);
+        page->EnableSecurity_CheckBox->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    EXPECT_TRUE(page->EnableSecurity_CheckBox->isChecked());
+
+    Window->Projects->CloseProject();
+    OpenProjectThroughWindow(*Window, Folder);
+    ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+    ASSERT_NE(Project()->GetEncryptConfig(), nullptr);
+    EXPECT_EQ(Project()->GetEncryptConfig()->GetValue(), code);
+    page = ProjectPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->EnableSecurity_CheckBox->isChecked());
+    // The dialog shows the stored code again, byte for byte.
+    TScriptedModal modal;
+    modal.Expect<TForm_ViewVexconProjectKavroSecurityKey>([&](TForm_ViewVexconProjectKavroSecurityKey& form) {
+        EXPECT_EQ(form.MaskEdit_SecurityCode->text(), code);
+        EXPECT_EQ(TForm_ViewVexconProjectKavroSecurityKey::CodeAsHex(form.MaskEdit_SecurityCode->text()),
+                  QStringLiteral("4772FCDF65B0FF31"));
+        form.BitBtn_Cancel->click();
+    });
+    TestPrompt().Answer(mrOk);
+    page->BitBtn_EditSecurityCode->click();
+    EXPECT_TRUE(modal.ScriptUsedUp());
+}
+
 TEST_F(TreePages, TheProjectNameAndBackupFolderAreTheProjects)
 {
     TProjectPage* page = ProjectPage();

@@ -287,6 +287,46 @@ TEST_F(Password, OlderRecordIsVerifiedOnceThenRewrittenAsAHash)
     EXPECT_EQ(Folder.Bytes(), after);
 }
 
+// The older form keeps the password in the project's code page
+// (Windows-1252): "€" and "–" match their own bytes, and a character the code
+// page lacks matches nothing, not the "?" it would turn into.
+TEST_F(Password, OlderRecordsCompareInTheProjectsCodePage)
+{
+    const auto older = [](const QByteArray& password) {
+        QByteArray value(256, '\x20');
+        value.replace(0, password.size(), password);
+        return SecretRecord(0xFFFF, static_cast<quint16>(password.size()), value);
+    };
+    const struct
+    {
+        const char* Stored;
+        const char* Typed;
+        bool Match;
+    } cases[] = {
+        {"Pr\x80is\x96"
+         "5",
+         "Pr€is–5", true},
+        {"Pr\x80is\x96"
+         "5",
+         "Pr?is?5", false},
+        {"Pa?", "Pa€", false}, // € is in the code page, but not "?"
+        {"Pa?", "PaΩ", false}, // Ω has no byte at all
+        {"Pa?", "Pa?", true},
+        {"S\xFC\xDF", "Süß", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        Folder.Write(older(QByteArray(c.Stored)));
+        const QByteArray before = Folder.Bytes();
+        TPasswordConfig password(Folder.Folder());
+        ASSERT_TRUE(password.IsOlderForm());
+        EXPECT_EQ(password.Verify(QString::fromUtf8(c.Typed)), c.Match);
+        if (!c.Match) {
+            EXPECT_EQ(Folder.Bytes(), before);
+        }
+    }
+}
+
 TEST_F(Password, MissingUnknownAndClearedRecords)
 {
     // Image records but no password record: not set.

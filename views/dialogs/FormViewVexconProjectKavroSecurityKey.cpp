@@ -116,7 +116,7 @@ TForm_ViewVexconProjectKavroSecurityKey::TForm_ViewVexconProjectKavroSecurityKey
     connect(CheckBox_ShowSecurityCodeAsHex, &QCheckBox::toggled, this,
             [this] { CheckBox_ShowSecurityCodeAsHexClick(); });
     connect(BitBtn_AutoGenerate, &QPushButton::clicked, this, [this] { BitBtn_AutoGenerateClick(); });
-    connect(BitBtn_OK, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(BitBtn_OK, &QPushButton::clicked, this, [this] { BitBtn_OKClick(); });
     connect(BitBtn_Cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
 
     SelectTextFormat();
@@ -186,6 +186,36 @@ void TForm_ViewVexconProjectKavroSecurityKey::CheckApply()
 {
     const QString code = MaskEdit_SecurityCode->text();
     BitBtn_OK->setEnabled(!code.isEmpty() && code == MaskEdit_SecurityConfirm->text());
+}
+
+QString TForm_ViewVexconProjectKavroSecurityKey::CodeFault(const QString& code)
+{
+    // Each character of the code is one byte of the record and of the
+    // modules: a character past U+00FF has no byte and is refused rather
+    // than stored as something else.
+    QString outside;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const qsizetype size = code.at(i).isHighSurrogate() && i + 1 < code.size() ? 2 : 1;
+        const QStringView character = QStringView(code).sliced(i, size);
+        if ((size == 2 || character.at(0).unicode() > 0xFF) && !outside.contains(character))
+            outside += character;
+        i += size - 1;
+    }
+    if (outside.isEmpty())
+        return QString();
+    return QStringLiteral("A security code cannot hold ") +
+           (outside.size() == 1 ? QStringLiteral("the character \"") : QStringLiteral("the characters \"")) + outside +
+           QStringLiteral("\": each of its characters is one byte, from character code 0 to 255 (Latin-1).");
+}
+
+void TForm_ViewVexconProjectKavroSecurityKey::BitBtn_OKClick()
+{
+    if (const QString fault = CodeFault(MaskEdit_SecurityCode->text()); !fault.isEmpty()) {
+        ShowError(fault);
+        MaskEdit_SecurityCode->setFocus();
+        return;
+    }
+    done(mrOk);
 }
 
 void TForm_ViewVexconProjectKavroSecurityKey::BitBtn_AutoGenerateClick()

@@ -46,11 +46,15 @@ public:
     void MaskEdit_SecurityCodeChange();
     void MaskEdit_SecurityConfirmChange();
     void BitBtn_AutoGenerateClick();
+    void BitBtn_OKClick();
     void CheckBox_ShowTextClick();
     void CheckBox_ShowSecurityCodeAsHexClick();
 
     // The text as two upper-case hexadecimal digits per character.
     static QString CodeAsHex(const QString& code);
+    // The refusal of a code with characters that are no single byte, or an
+    // empty text when the code can be stored.
+    static QString CodeFault(const QString& code);
 
 protected:
     void showEvent(QShowEvent* event) override;
