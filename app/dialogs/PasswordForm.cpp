@@ -224,10 +224,12 @@ void TPasswordForm::ApplyEnableState()
     SecuritySave_SpeedButton->setVisible(false);
     SecurityCancel_SpeedButton->setVisible(false);
     if (PasswordImage && PasswordImage->GetEnabled()) {
-        PasswordImage->SetEnabled(false);
         try {
-            PasswordImage->SaveToFile();
+            PasswordImage->Disable();
         } catch (const std::exception& error) {
+            // The password the file still holds stays in force: the dialog
+            // shows it set again.
+            SecurityCancel_SpeedButtonClick();
             ShowError(MessageOf(error));
         }
     }

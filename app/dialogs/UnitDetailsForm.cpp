@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -153,9 +154,9 @@ bool TTheUnitDetails_Form::FormClose(int modalResult)
 bool TTheUnitDetails_Form::EditDetail(TUnit& unit, TTextDetail& detail)
 {
     SetDetail(&unit, &detail);
+    // The dialog lives on: it lets go of the detail also when storing fails.
+    const auto release = qScopeGuard([this] { SetDetail(nullptr, nullptr); });
     ShowValuePanel();
     const int result = ShowModal();
-    const bool stored = FormClose(result);
-    SetDetail(nullptr, nullptr);
-    return stored;
+    return FormClose(result);
 }

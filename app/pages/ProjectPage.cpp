@@ -256,10 +256,11 @@ void TProjectPage::EnableSecurity_CheckBoxClick()
         EnableSecurity_CheckBox->setChecked(true);
         return;
     }
-    image->SetEnabled(false);
     try {
-        image->SaveToFile();
+        image->Disable();
     } catch (const Exception& error) {
+        // The code the file still holds stays in force, and the box shows it.
+        ShowSecurityState();
         ShowError(error.Message());
     }
 }
@@ -284,9 +285,9 @@ void TProjectPage::EditSecurityCode(bool adding)
                 QString code;
                 dialog->GetEnteredCode(code);
                 try {
-                    image->SetEnabled(true);
                     image->SetValue(code);
                 } catch (const Exception& error) {
+                    ShowSecurityState();
                     ShowError(error.Message());
                 }
             }

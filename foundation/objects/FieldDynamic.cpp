@@ -3,6 +3,7 @@
 #include "foundation/xml/XMLRowText.h"
 
 #include "foundation/objects/ObjectBase.h"
+#include "foundation/objects/ObjectChange.h"
 #include "foundation/objects/ViewFactories.h"
 #include "foundation/text/FixedFormats.h"
 #include "foundation/text/TextConversions.h"
@@ -380,6 +381,27 @@ void TFieldDynamic::SetFromEditor(IObjectInterface*, const QString& text)
     Validate(checked);
 }
 
+namespace {
+
+// `set` (which sets the field's value), then the field's CommitEdit, whole
+// or not at all: when either raises, the value the file still holds stays in
+// force. It goes back into the field, its owner and the owner's tree, every
+// view shows it again (the editing one too) and then the error goes on.
+void SetAndCommitEdit(TFieldDynamic& field, IObjectInterface* editor, const std::function<void()>& set)
+{
+    TObjectChange change({AsObjectBase(field.GetOwner())});
+    try {
+        set();
+        field.CommitEdit(editor);
+    } catch (...) {
+        change.Undo();
+        field.Notify(&field, omValueChanged, nullptr, true);
+        throw;
+    }
+}
+
+} // namespace
+
 void TFieldDynamic::CommitEdit(IObjectInterface* editor)
 {
     TObjectBase* owner = AsObjectBase(GetOwner());
@@ -432,8 +454,7 @@ qint32 TFieldInteger::MapValue(qint32 value)
 
 void TFieldInteger::SetValueFromEditor(IObjectInterface* editor, qint32 value)
 {
-    SetValue(value);
-    CommitEdit(editor);
+    SetAndCommitEdit(*this, editor, [&] { SetValue(value); });
 }
 
 void TFieldInteger::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
@@ -836,8 +857,7 @@ void TFieldString::SetFromEditor(IObjectInterface* editor, const QString& text)
 {
     if (!ValidateForEdit(text))
         return;
-    SetValue(text);
-    CommitEdit(editor);
+    SetAndCommitEdit(*this, editor, [&] { SetValue(text); });
 }
 
 void TFieldString::FormatConfigValue(TXMLCellValue& cell, TConfigVersion)
@@ -875,11 +895,18 @@ void TFieldAnsiString::SetFromEditor(IObjectInterface* editor, const QString& te
     TObjectBase* owner = AsObjectBase(GetOwner());
     if (!owner)
         return;
-    SetValue(text);
-    TDocumentSaveBatch batch;
-    owner->SaveToDatabase(false);
-    SaveDocumentFile(owner->GetDocument());
-    batch.Commit();
+    TObjectChange change({owner});
+    try {
+        SetValue(text);
+        TDocumentSaveBatch batch;
+        owner->SaveToDatabase(false);
+        SaveDocumentFile(owner->GetDocument());
+        batch.Commit();
+    } catch (...) {
+        change.Undo();
+        NotifyObservers(this, omValueChanged, nullptr);
+        throw;
+    }
     NotifyObservers(this, omValueChanged, editor);
 }
 

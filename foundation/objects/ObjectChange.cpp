@@ -18,8 +18,15 @@ void TObjectChange::Undo()
             alive.push_back(object);
     {
         TDocumentSavePause pause;
-        for (TObjectBase* object : alive)
-            object->SaveToDatabase(false);
+        // The files still hold these values: a tree that cannot take them
+        // again (a table row refused as well) is no reason to leave the
+        // views showing what was refused.
+        for (TObjectBase* object : alive) {
+            try {
+                object->SaveToDatabase(false);
+            } catch (...) {
+            }
+        }
     }
     for (TObjectBase* object : alive) {
         object->NotifyObservers(object, omValueChanged, nullptr);

@@ -1,3 +1,4 @@
+#include "foundation/objects/ObjectChange.h"
 #include "foundation/objects/RememberedCast.h"
 #include "n8model/N8ViewClasses.h"
 #include "n8model/io/IOList.h"
@@ -701,28 +702,59 @@ TMappingV1Incoming* TMappingsV1Incoming::AddFromRecord(TMappingV1InputRecord& re
         if (!ios || !ios->IsRegisterFree(imReg))
             throw EIOsIONotAvailable(QStringLiteral("I/O Reg ") + QString::number(imReg));
     }
-    if (!mapping) {
-        int newAddress = -1;
-        QString error;
-        qint32 iReg = -1;
-        if (!AllocateVirtualAddress(record, newAddress, error, iReg))
-            throw EOutOfAddresses(error);
-        if (newAddress > 0) {
-            record.DestinationRef = QStringLiteral("#") + QString::number(newAddress);
-            if (IUnitAddresses* addresses = GetUnit()->GetAddresses())
-                addresses->AddAddress(newAddress);
+    // What this call changed, to be put back when the file refuses it.
+    TMappingV1Incoming* made = nullptr;
+    TMappingV1Incoming* moved = nullptr;
+    const qint32 movedFrom = mapping ? mapping->GetIMReg() : -1;
+    int addedAddress = -1;
+    try {
+        if (!mapping) {
+            int newAddress = -1;
+            QString error;
+            qint32 iReg = -1;
+            if (!AllocateVirtualAddress(record, newAddress, error, iReg))
+                throw EOutOfAddresses(error);
+            if (newAddress > 0) {
+                record.DestinationRef = QStringLiteral("#") + QString::number(newAddress);
+                if (IUnitAddresses* addresses = GetUnit()->GetAddresses();
+                    addresses && !addresses->ContainsAddress(newAddress)) {
+                    addresses->AddAddress(newAddress);
+                    addedAddress = newAddress;
+                }
+            }
+            mapping = made = CreateFromRecord(record, iReg, imReg);
+        } else if (mapping->GetIMReg() != imReg) {
+            moved = mapping;
+            mapping->ReleaseRegister();
+            mapping->SetIMReg(imReg);
+            mapping->ReserveRegister();
         }
-        mapping = CreateFromRecord(record, iReg, imReg);
-    } else if (mapping->GetIMReg() != imReg) {
-        mapping->ReleaseRegister();
-        mapping->SetIMReg(imReg);
-        mapping->ReserveRegister();
+        virtualAddressText = mapping->GetVirtualAddressText();
+        iRegText = QString::number(mapping->GetIReg());
+        FIndex.Invalidate();
+        mapping->ApplyChangeSaveIf(true, true, true, nullptr);
+        batch.Commit();
+    } catch (...) {
+        // Not stored: the unit keeps the incoming mappings its file holds,
+        // in memory and in the tree, so that no later save writes this one.
+        TDocumentSavePause pause;
+        try {
+            if (made)
+                DeleteAt(IndexOf(made), false, true, nullptr);
+            if (moved) {
+                moved->ReleaseRegister();
+                moved->SetIMReg(movedFrom);
+                moved->ReserveRegister();
+                moved->ApplyChangeSaveIf(true, true, false, nullptr);
+            }
+            FIndex.Invalidate();
+            if (addedAddress > 0 && !GetUsedVirtualAddressSet().test(addedAddress))
+                if (IUnitAddresses* addresses = GetUnit()->GetAddresses())
+                    addresses->RemoveAddressText(QString::number(addedAddress));
+        } catch (...) {
+        }
+        throw;
     }
-    virtualAddressText = mapping->GetVirtualAddressText();
-    iRegText = QString::number(mapping->GetIReg());
-    FIndex.Invalidate();
-    mapping->ApplyChangeSaveIf(true, true, true, nullptr);
-    batch.Commit();
     return mapping;
 }
 

@@ -1,3 +1,4 @@
+#include "foundation/objects/ObjectChange.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/V1Mappings.h"
 #include "project/unitlist/UnitsObject.h"
@@ -13,6 +14,27 @@ bool IsVirtualReference(const QString& text)
 {
     const int address = HashRefToUnitAddress(text);
     return address >= 1 && address <= 127;
+}
+
+// Deletes again the incoming mapping that the legacy write `mapping` made at
+// its destination, in memory and in the tree only: the file never held it.
+// Made while the mapping holds the values it was linked with; empty when it
+// links none.
+std::function<void()> DropOfIncoming(const TMappingV1Write& mapping)
+{
+    const QString text = mapping.GetRegRemoteText();
+    TUnit* destination = IsHashRef(text) ? mapping.GetDestinationUnit() : nullptr;
+    auto* incoming =
+        destination && destination->IsType240C() ? dynamic_cast<IV1IncomingDestination*>(destination) : nullptr;
+    if (!incoming)
+        return {};
+    return [incoming, record = mapping.BuildInputRecord(true), text] {
+        TDocumentSavePause pause;
+        try {
+            incoming->DeleteIncomingMapping(record, text);
+        } catch (...) {
+        }
+    };
 }
 
 } // namespace
@@ -188,27 +210,67 @@ void TMappingV1Write::AssignFromEditor(IObjectInterface* view, const TMappingEdi
     // now (a new one is counted by its list once made). When the new
     // destination refuses, the mapping counts what it holds by then.
     const bool relink = !FCreating;
+    // A change the file refuses leaves the mapping and its destination as
+    // the file holds them: the values go back, the incoming mapping made
+    // for them goes, and the one this mapping had comes back.
+    const bool moving = !FCreating && !sameLink && IsHashRef(GetRegRemoteText()) && DestinationOfKind240C();
+    const QString heldRegister = moving ? QStringLiteral("#") + DestinationOfKind240C()->GetIncomingMappingText(
+                                                                    BuildInputRecord(true), GetRegRemoteText())
+                                        : QString();
+    TObjectChange change({this});
+    std::function<void()> dropMade;
+    bool linkedNew = false;
+    // The file is written once, when every step is done.
+    TDocumentSaveBatch batch;
     if (relink)
         UnlinkDestinationReference();
     try {
-        if (!FCreating && !sameLink)
+        if (moving)
             DetachFromDestination();
         AssignCommonFromEditor(values);
         AssignOutFromEditor(values);
         SetRegLocal(values.RegLocal);
         SetRepeaterPath(values.RepeaterPath);
         SetDestinationText(values.Destination);
-        if (!sameLink)
+        if (!sameLink) {
             AttachRemoteRegister(values.RemoteRegister);
+            dropMade = DropOfIncoming(*this);
+        }
         SetEnabled(values.Enabled);
-    } catch (...) {
-        if (relink)
+        if (relink) {
             LinkDestinationReference();
+            linkedNew = true;
+        }
+        ApplyMappingChange(view, true);
+        batch.Commit();
+    } catch (...) {
+        if (linkedNew) {
+            try {
+                UnlinkDestinationReference();
+            } catch (...) {
+            }
+        }
+        if (dropMade)
+            dropMade();
+        // A mapping being made goes with its values.
+        if (!FCreating)
+            change.Undo();
+        if (moving && heldRegister.size() > 1) {
+            TDocumentSavePause pause;
+            try {
+                AttachRemoteRegister(heldRegister);
+                SaveToDatabase(true);
+            } catch (...) {
+            }
+        }
+        if (relink) {
+            try {
+                LinkDestinationReference();
+            } catch (...) {
+            }
+        }
         throw;
     }
-    if (relink)
-        LinkDestinationReference();
-    ApplyMappingChange(view, true);
 }
 
 bool TMappingV1Write::KeepsLinkFor(const TMappingEditorValues& values) const
@@ -411,6 +473,9 @@ TMappingV1Write* TMappingsV1Write::Write(int index) const
 
 TMappingV1Write* TMappingsV1Write::CreateFromEditor(IObjectInterface* view, const TMappingEditorValues& values)
 {
+    // Whole or not at all: the file is written once, with the mapping and
+    // the incoming mapping made at its destination.
+    TDocumentSaveBatch batch;
     auto mapping = std::make_unique<TMappingV1Write>(this);
     mapping->SetCreating(true);
     try {
@@ -424,7 +489,32 @@ TMappingV1Write* TMappingsV1Write::CreateFromEditor(IObjectInterface* view, cons
         throw;
     }
     mapping->SetCreating(false);
-    return static_cast<TMappingV1Write*>(AppendMapping(std::move(mapping), view));
+    const std::function<void()> dropMade = DropOfIncoming(*mapping);
+    const QString linkedText = mapping->GetRegRemoteText();
+    TUnit* linked = IsIDRef(linkedText) ? mapping->GetDestinationUnit() : nullptr;
+    TMappingV1Write* added = nullptr;
+    try {
+        added = static_cast<TMappingV1Write*>(AppendMapping(std::move(mapping), view));
+        batch.Commit();
+    } catch (...) {
+        // Not stored: the destination keeps neither the incoming mapping
+        // made for it nor the count of its output, and the list does not
+        // keep the mapping (the file holds none of them).
+        TDocumentSavePause pause;
+        try {
+            if (added) {
+                DeleteAt(IndexOf(added), false, true, nullptr);
+            } else {
+                if (dropMade)
+                    dropMade();
+                if (linked)
+                    linked->RemoveOutputInUse(linkedText);
+            }
+        } catch (...) {
+        }
+        throw;
+    }
+    return added;
 }
 
 TMappingV1Write* TMappingsV1Write::CreateFromValues(IObjectInterface* view, const TMappingEditorValues& values)

@@ -197,14 +197,53 @@ void TEncryptBase::SaveToFile()
     file.Commit();
 }
 
+void TEncryptBase::Keep(TKept& kept) const
+{
+    kept.Value = FValue;
+    kept.UsedLength = FUsedLength;
+    kept.Enabled = FEnabled;
+}
+
+void TEncryptBase::PutBack(const TKept& kept)
+{
+    Wipe(FValue);
+    FValue = kept.Value;
+    FUsedLength = kept.UsedLength;
+    FEnabled = kept.Enabled;
+}
+
+void TEncryptBase::ChangeAndSave(const std::function<void()>& change)
+{
+    TKept kept;
+    Keep(kept);
+    try {
+        change();
+        SaveToFile();
+    } catch (...) {
+        // What the file still holds stays in force: the units are never
+        // programmed with a value the project could not keep.
+        PutBack(kept);
+        Wipe(kept.Value);
+        throw;
+    }
+    Wipe(kept.Value);
+}
+
 void TEncryptBase::SetValue(const QString& text)
 {
-    const QByteArray bytes = text.left(FSize).toLatin1();
-    FUsedLength = static_cast<quint16>(bytes.size());
-    FValue = QByteArray(FSize, static_cast<char>(FillerByte));
-    FValue.replace(0, bytes.size(), bytes);
-    FEnabled = true;
-    SaveToFile();
+    ChangeAndSave([&] {
+        const QByteArray bytes = text.left(FSize).toLatin1();
+        FUsedLength = static_cast<quint16>(bytes.size());
+        Wipe(FValue);
+        FValue = QByteArray(FSize, static_cast<char>(FillerByte));
+        FValue.replace(0, bytes.size(), bytes);
+        FEnabled = true;
+    });
+}
+
+void TEncryptBase::Disable()
+{
+    ChangeAndSave([&] { FEnabled = false; });
 }
 
 QString TEncryptBase::GetValue() const
@@ -355,12 +394,25 @@ void TPasswordConfig::SetValue(const QString& text)
     value.replace(KeyAt, KeyLength, key);
     Wipe(key);
 
-    Wipe(FValue);
-    FValue = value;
-    FUsedLength = HashedMarker;
-    FOlderForm = false;
-    FEnabled = true;
-    SaveToFile();
+    ChangeAndSave([&] {
+        Wipe(FValue);
+        FValue = std::move(value);
+        FUsedLength = HashedMarker;
+        FOlderForm = false;
+        FEnabled = true;
+    });
+}
+
+void TPasswordConfig::Keep(TKept& kept) const
+{
+    TEncryptBase::Keep(kept);
+    kept.OlderForm = FOlderForm;
+}
+
+void TPasswordConfig::PutBack(const TKept& kept)
+{
+    TEncryptBase::PutBack(kept);
+    FOlderForm = kept.OlderForm;
 }
 
 bool TPasswordConfig::Verify(const QString& text)
@@ -378,16 +430,11 @@ bool TPasswordConfig::Verify(const QString& text)
         Wipe(given);
         if (match) {
             // Once matched, the older form gives way to the hash. Should the
-            // file refuse the write, the older form stays and the next match
-            // tries again.
-            const QByteArray older = FValue;
-            const quint16 olderUsed = FUsedLength;
+            // file refuse the write, the older form stays (SetValue puts it
+            // back) and the next match tries again.
             try {
                 SetValue(text);
             } catch (const Exception&) {
-                FValue = older;
-                FUsedLength = olderUsed;
-                FOlderForm = true;
             }
         }
         return match;

@@ -29,6 +29,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class IModuleLink;
@@ -71,12 +72,17 @@ public:
     void SaveToFile();
 
     // Takes the text's first `size` characters (as Latin-1 bytes), fills the
-    // rest of the value with the filler byte, sets the value and saves.
+    // rest of the value with the filler byte, sets the value and saves. When
+    // the file refuses the write, the value in force stays as it was and the
+    // error passes to the caller.
     virtual void SetValue(const QString& text);
+    // Clears the value and removes its record; a refused write leaves the
+    // value in force and passes to the caller.
+    void Disable();
     // The bytes in use, as Latin-1 characters.
     QString GetValue() const;
     bool GetEnabled() const { return FEnabled; }
-    // Callers that remove the value clear it and call SaveToFile.
+    // Only the flag: Disable clears it and removes the record together.
     void SetEnabled(bool enabled) { FEnabled = enabled; }
     quint16 GetUsedLength() const { return FUsedLength; }
     quint16 GetSize() const { return FSize; }
@@ -103,6 +109,20 @@ protected:
     virtual void DecodeRecord(quint16 usedLength, const QByteArray& valueBytes);
     // The other way round, for a set value.
     virtual void EncodeRecord(quint16& usedLength, QByteArray& valueBytes) const;
+
+    // The value in force, kept while a change is saved.
+    struct TKept
+    {
+        QByteArray Value;
+        quint16 UsedLength = 0;
+        bool Enabled = false;
+        bool OlderForm = false;
+    };
+    virtual void Keep(TKept& kept) const;
+    virtual void PutBack(const TKept& kept);
+    // Runs `change`, then SaveToFile; when either raises, the value kept
+    // before is put back and the error goes on.
+    void ChangeAndSave(const std::function<void()>& change);
 
     QByteArray FValue; // size bytes
     quint16 FUsedLength = 0;
@@ -180,6 +200,8 @@ public:
 protected:
     void DecodeRecord(quint16 usedLength, const QByteArray& valueBytes) override;
     void EncodeRecord(quint16& usedLength, QByteArray& valueBytes) const override;
+    void Keep(TKept& kept) const override;
+    void PutBack(const TKept& kept) override;
 
 private:
     bool FOlderForm = false;

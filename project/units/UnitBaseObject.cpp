@@ -5,6 +5,7 @@
 // the I/O selector in UnitBaseObjectIO.cpp.
 #include "project/units/UnitBaseObject.h"
 
+#include "foundation/objects/ObjectChange.h"
 #include "foundation/objects/ObjectListBase.h"
 #include "foundation/objects/RememberedCast.h"
 #include "foundation/services/Prompt.h"
@@ -247,11 +248,23 @@ void TUnitBase::SetNote(const QString& note)
 {
     if (!FNote)
         return;
-    FNote->SetValue(note);
-    TXMLNode element;
-    FNote->SaveToDatabaseNode(GetDocument(), GetUnitElement(), true, element);
+    const QString previous = FNote->GetValue();
+    const auto store = [this](const QString& text) {
+        FNote->SetValue(text);
+        TXMLNode element;
+        FNote->SaveToDatabaseNode(GetDocument(), GetUnitElement(), true, element);
+    };
+    try {
+        store(note);
+        SaveDocumentFile(GetDocument());
+    } catch (...) {
+        // The note the file holds stays in force, in the tree too, so that
+        // no later save writes the refused one.
+        store(previous);
+        BroadcastToObservers(omUnitNoteChanged);
+        throw;
+    }
     BroadcastToObservers(omUnitNoteChanged);
-    SaveDocumentFile(GetDocument());
 }
 
 void TUnitBase::SetNoteValue(const QString& note)
@@ -279,8 +292,23 @@ void TUnitBase::SetNameChecked(const QString& name)
         if (holder && holder != this)
             throw EUnit_Name(EUnit_Name::Duplicate);
     }
-    SetUnitName(trimmed);
-    SaveToDatabase(false);
+    const QString previous = GetUnitName();
+    try {
+        SetUnitName(trimmed);
+        SaveToDatabase(false);
+    } catch (...) {
+        // The name the files hold stays in force: back into the unit, its
+        // row and its tree (the file still holds it), and every view shows
+        // it again before the error reaches the user.
+        TUnitBase::SetUnitName(previous);
+        try {
+            TDocumentSavePause pause;
+            SaveToDatabase(false);
+        } catch (...) {
+        }
+        BroadcastToObservers(omUnitNameChanged);
+        throw;
+    }
     BroadcastToObservers(omUnitNameChanged);
 }
 

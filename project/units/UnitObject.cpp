@@ -8,6 +8,7 @@
 
 #include "foundation/core/Globals.h"
 #include "foundation/core/OutermostScopeImpl.h"
+#include "foundation/objects/ObjectChange.h"
 #include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
@@ -267,7 +268,9 @@ void TUnit::SaveToDatabase(bool deep)
 
 namespace {
 // Stores the text and saves the row: always, or only when it differs. A
-// value the row refuses (no number where it keeps one) is not kept.
+// value the row refuses (no number where it keeps one), or one the files
+// cannot take, is not kept: the old value goes back into the unit and its
+// row (the project file, which kept it, is not written again).
 template <class Save> void StoreText(QString& field, const QString& text, bool onlyChanged, Save save)
 {
     if (onlyChanged && field == text)
@@ -276,8 +279,13 @@ template <class Save> void StoreText(QString& field, const QString& text, bool o
     field = text;
     try {
         save();
-    } catch (const EConvertError&) {
+    } catch (...) {
         field = previous;
+        try {
+            TDocumentSavePause pause;
+            save();
+        } catch (...) {
+        }
         throw;
     }
 }

@@ -531,6 +531,123 @@ TEST_F(N8MappingsWindow, AMappingWhoseSaveFailsLeavesThePageAsConfigDatHoldsIt)
     Window->Projects->CloseProject();
 }
 
+// A legacy write to another N8 unit that the disk refuses: a new one leaves
+// no incoming mapping at the destination, an edited one keeps its values and
+// its destination's incoming mapping, the page and the files stay as they
+// were, and a later save and a reopen show the mapping as it was stored.
+TEST_F(N8MappingsWindow, ALegacyWriteTheDiskRefusesLeavesTheMappingAndItsDestinationAsStored)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* north = Unit<TUnitN8>(QStringLiteral("North Field"));
+    ASSERT_NE(north, nullptr);
+    auto* south = dynamic_cast<TUnitN8*>(AddSouthField());
+    ASSERT_NE(south, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    TMappingsV1Write* writes = north->GetMappings()->GetLegacyWrite();
+    const TMappingsV1Incoming* incoming = south->GetMappings()->GetLegacyIncoming();
+    TObjectTableModel* model = page->Frame_Table->Model();
+    // The destination's incoming mappings: register, legacy register and
+    // virtual address of each.
+    const auto atDestination = [incoming] {
+        QStringList rows;
+        for (int i = 0; i < incoming->GetCount(); ++i)
+            rows << QString::number(incoming->Incoming(i)->GetIMReg()) + u'/' +
+                        QString::number(incoming->Incoming(i)->GetIReg()) + u'/' +
+                        incoming->Incoming(i)->GetVirtualAddressText();
+        return rows;
+    };
+    const auto refusedNew = [&] {
+        const QMap<QString, QByteArray> files = FolderDigests();
+        const QStringList held = atDestination();
+        const int count = writes->GetCount();
+        const int rows = model->RowCount();
+        bool stayedOpen = false;
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+            ASSERT_NE(NewIOMappingTo(form, south, 0), nullptr);
+            ASSERT_NO_FATAL_FAILURE(ClickWhileDiskFull(form, *form.BitBtn_OK, stayedOpen));
+            form.BitBtn_Cancel->click();
+        });
+        page->BitBtn_Add->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(writes->GetCount(), count);
+        EXPECT_EQ(model->RowCount(), rows);
+        EXPECT_EQ(atDestination(), held);
+        EXPECT_EQ(FolderDigests(), files);
+    };
+    ASSERT_NO_FATAL_FAILURE(refusedNew());
+
+    // Made with room, then an edit to another register refused.
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+            ASSERT_NE(NewIOMappingTo(form, south, 0), nullptr);
+            form.BitBtn_OK->click();
+        });
+        page->BitBtn_Add->click();
+        ASSERT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+    ASSERT_EQ(writes->GetCount(), 1);
+    auto* mapping = TMappingV1Write::AsMappingV1Write(writes->Mapping(0));
+    ASSERT_NE(mapping, nullptr);
+    const int index = model->IndexOfViewForObject(mapping);
+    ASSERT_GT(index, 0);
+    const auto values = [&] {
+        QStringList texts{QString::number(mapping->GetRegLocal()), mapping->GetRegRemoteText(),
+                          mapping->GetDestinationText()};
+        for (const int field : {mfdDestination, mfdFirstLocalReg, mfdFirstRemoteReg})
+            texts << model->RowAt(index)->GetDataText(index, field);
+        return texts;
+    };
+    const QStringList stored = values();
+    const QStringList linked = atDestination();
+    ASSERT_EQ(linked.size(), 1);
+    const QMap<QString, QByteArray> files = FolderDigests();
+    {
+        bool stayedOpen = false;
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+            form.Frame_IOAssociation->SingleItem()->SetLocalFromEditor(0, 10002);
+            auto* dropDown = OpenRemoteIODropDown(form);
+            ASSERT_NE(dropDown, nullptr);
+            ASSERT_GT(dropDown->count(), 1);
+            dropDown->setCurrentIndex(1);
+            ASSERT_NO_FATAL_FAILURE(ClickWhileDiskFull(form, *form.BitBtn_OK, stayedOpen));
+            form.BitBtn_Cancel->click();
+        });
+        page->Frame_Table->DrawGrid->setCurrentIndex(model->index(TObjectTableModel::ModelRowOfListIndex(index), 0));
+        page->BitBtn_Edit->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+        EXPECT_TRUE(stayedOpen);
+    }
+    EXPECT_EQ(values(), stored);
+    EXPECT_EQ(atDestination(), linked);
+    EXPECT_EQ(FolderDigests(), files);
+    ASSERT_NO_FATAL_FAILURE(refusedNew());
+
+    // A later save of another mapping writes the legacy write as it was.
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewMapping>([](TForm_ViewMapping& form) { FillWriteBlock(form, QStringLiteral("Later")); });
+        page->BitBtn_Add->click();
+        ASSERT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+    const QString regRemote = mapping->GetRegRemoteText();
+    const int regLocal = mapping->GetRegLocal();
+    Window->Projects->CloseProject();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* reopened = Unit<TUnitN8>(QStringLiteral("North Field"));
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_EQ(reopened->GetMappings()->GetLegacyWrite()->GetCount(), 1);
+    const TMappingV1Write* again = reopened->GetMappings()->GetLegacyWrite()->Write(0);
+    EXPECT_EQ(again->GetRegLocal(), regLocal);
+    EXPECT_EQ(again->GetRegRemoteText(), regRemote);
+    EXPECT_EQ(Unit<TUnitN8>(QStringLiteral("South Field"))->GetMappings()->GetLegacyIncoming()->GetCount(), 1);
+    Window->Projects->CloseProject();
+}
+
 // Two 360 units at address 5 tell themselves apart by their secondary
 // address; a value from the second arrives at the N8 unit under legacy
 // registers 8..15. Its incoming mapping names the first unit and no sender

@@ -411,6 +411,48 @@ TEST_F(PasswordDialog, ClearingTheBoxErasesTheRecordAtOnceAfterOneQuestion)
     EXPECT_FALSE(Reread()->GetEnabled());
 }
 
+// The project file refusing the write: a new password, and the clearing of
+// the box, leave the old password in force (the project still asks for
+// it, the dialog shows it set) and the file as it was.
+TEST_F(PasswordDialog, APasswordOrAClearingTheFileRefusesLeavesTheOldPasswordInForce)
+{
+    // The file keeps a security code too: removing the password still
+    // leaves bytes to write.
+    TEncryptConfig(ProjectFolder()).SetValue(QStringLiteral("K3y!code"));
+    TPasswordConfig image(ProjectFolder());
+    image.SetValue(QStringLiteral("Old"));
+    const QByteArray stored = ReadFileBytes(image.GetFileName());
+    Show(true, image);
+    QTest::keyClicks(Form.SecurityCode_MaskEdit, QStringLiteral("New"));
+    QTest::keyClicks(Form.SecurityConfirm_MaskEdit, QStringLiteral("New"));
+    TestPrompt().Clear();
+    {
+        TScopedFileSizeLimit full(0);
+        ASSERT_TRUE(full.Active());
+        TestPrompt().Answer(mrOk);
+        Form.SecuritySave_SpeedButton->click();
+    }
+    EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1) << Messages().join(u'\n').toStdString();
+    EXPECT_FALSE(Messages().contains(QStringLiteral("New Password is active.")));
+    EXPECT_TRUE(image.Verify(QStringLiteral("Old")));
+    EXPECT_FALSE(image.Verify(QStringLiteral("New")));
+    EXPECT_EQ(ReadFileBytes(image.GetFileName()), stored);
+
+    TestPrompt().Clear();
+    {
+        TScopedFileSizeLimit full(0);
+        TestPrompt().Answer(mrOk);
+        Form.EnableSecurity_CheckBox->setChecked(false);
+    }
+    EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1) << Messages().join(u'\n').toStdString();
+    EXPECT_TRUE(Form.EnableSecurity_CheckBox->isChecked());
+    EXPECT_TRUE(Form.SecurityCode_MaskEdit->isVisible());
+    EXPECT_TRUE(image.GetEnabled());
+    EXPECT_TRUE(image.Verify(QStringLiteral("Old")));
+    EXPECT_EQ(ReadFileBytes(image.GetFileName()), stored);
+    EXPECT_TRUE(Reread()->Verify(QStringLiteral("Old")));
+}
+
 TEST_F(PasswordDialog, OKWithoutSaveWarnsAndStoresNothing)
 {
     TPasswordConfig image(ProjectFolder());

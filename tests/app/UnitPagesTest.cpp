@@ -529,5 +529,39 @@ TEST_F(UnitPages, TheUnitDetailsListShowsAndEditsTheUnitsSettings)
     EXPECT_EQ(rows->SubItem(row, 0), QStringLiteral("16")) << TestPrompt().Texts().join(u'\n').toStdString();
 }
 
+// A detail the project cannot store is not taken: the unit, the list and
+// the unit's row keep the value the files hold.
+TEST_F(UnitPages, AUnitDetailTheDiskRefusesKeepsTheStoredValue)
+{
+    Select(Child(UnitNode(QStringLiteral("Pump House")), QStringLiteral("Unit Details")));
+    auto* page = Window->Pages->PageAs<TUnitDetailsPage>(NodeKinds::UnitDetails);
+    ASSERT_NE(page, nullptr);
+    TRowListModel* rows = page->Model();
+    ASSERT_EQ(rows->Count(), 1);
+    rows->SelectAndShow(0);
+    TUnit* unit = UnitNamed(QStringLiteral("Pump House"));
+    const QString stored = unit->GetOutputOffsetText();
+    const QString shown = rows->SubItem(0, 0);
+    ASSERT_NE(stored, QStringLiteral("16"));
+    const QString table = Window->Session->Project()->GetFolder() + QStringLiteral("Units.DBF");
+    const QByteArray row = ReadFileBytes(table);
+    TScriptedModal modal;
+    TestPrompt().Answer(mrOk); // "Output Offsets are normally generated automatically. ..."
+    modal.Expect<TTheUnitDetails_Form>([](TTheUnitDetails_Form& form) {
+        form.Edit_Value->setText(QStringLiteral("16"));
+        form.OK_BitBtn->click();
+    });
+    {
+        TScopedFileSizeLimit full(0);
+        ASSERT_TRUE(full.Active());
+        page->UnitWide_BitBtn->click();
+    }
+    EXPECT_TRUE(modal.ScriptUsedUp());
+    EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(unit->GetOutputOffsetText(), stored);
+    EXPECT_EQ(rows->SubItem(0, 0), shown);
+    EXPECT_EQ(ReadFileBytes(table), row);
+}
+
 } // namespace
 } // namespace tarvix::test

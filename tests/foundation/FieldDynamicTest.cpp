@@ -1,6 +1,7 @@
 // Typed fields: limits and defaults, the configuration and database text
 // forms, ID texts, validation and edits from views.
 #include "foundation/objects/FieldDynamic.h"
+#include "foundation/objects/ObjectBase.h"
 
 #include "ObjectTestSupport.h"
 #include "QtPrinters.h"
@@ -812,12 +813,17 @@ TEST(FieldEdit, RefusedOrTakenOverEditsNeitherSaveNorNotify)
     EXPECT_EQ(orphan.GetValue(), QStringLiteral("x"));
 }
 
-TEST(FieldEdit, AFailingFileSaveReachesTheEditorAndNobodyIsNotified)
+// The error reaches the editor; the field keeps the value the file holds and
+// every view, the editing one too, is told to show it again.
+TEST(FieldEdit, AFailingFileSaveReachesTheEditorAndTheStoredValueStays)
 {
     TEditFixture f;
+    const QString before = f.owner.Name->GetValue();
     f.document.FailSave = true;
     EXPECT_THROW(f.owner.Name->SetFromEditor(&f.editor, QStringLiteral("Pump")), Exception);
-    EXPECT_TRUE(f.other.Messages.empty());
+    EXPECT_EQ(f.owner.Name->GetValue(), before);
+    EXPECT_GE(f.editor.CountOf(omValueChanged), 1);
+    EXPECT_GE(f.other.CountOf(omValueChanged), 1);
 }
 
 } // namespace
@@ -869,6 +875,83 @@ TEST(FieldValueLog, UndoPutsBackEveryKindOfValue)
     log.Undo();
     EXPECT_EQ(state(), before);
     EXPECT_EQ(log.KeptCount(), 0);
+}
+
+// An object whose writes are refused while `Refuse` is set, as a full disk
+// refuses them.
+class TRefusingOwner : public TObjectBase
+{
+public:
+    TRefusingOwner()
+    {
+        Number = NewField<TFieldInteger>(QStringLiteral("Number"));
+        Number->SetRange(0, 100, 0);
+        Text = NewField<TFieldString>(QStringLiteral("Text"));
+        Ansi = NewField<TFieldAnsiString>(QStringLiteral("Ansi"));
+    }
+    void SaveToDatabase(bool) override
+    {
+        Saved.append(QString::number(Number->GetValue()) + u'/' + Text->GetValue() + u'/' + Ansi->GetValue());
+        if (Refuse)
+            throw Exception(QStringLiteral("No space left on device"));
+    }
+
+    TFieldInteger* Number;
+    TFieldString* Text;
+    TFieldAnsiString* Ansi;
+    bool Refuse = false;
+    QStringList Saved;
+};
+
+// An edit from a view that cannot be stored: the field keeps its value, the
+// owner writes it back into its tree, and every view of the field, the
+// editing one too, is told so it shows the value again.
+TEST(FieldDynamic, AnEditTheOwnerCannotStoreLeavesTheValueAndEveryViewIsTold)
+{
+    TRefusingOwner owner;
+    owner.Number->SetValue(7);
+    owner.Text->SetValue(QStringLiteral("old"));
+    owner.Ansi->SetValue(QStringLiteral("old"));
+    const struct
+    {
+        const char* Name;
+        TFieldDynamic* Field;
+        std::function<void(IObjectInterface*)> Edit;
+    } cases[] = {
+        {"integer", owner.Number, [&](IObjectInterface* view) { owner.Number->SetValueFromEditor(view, 9); }},
+        {"text", owner.Text, [&](IObjectInterface* view) { owner.Text->SetFromEditor(view, QStringLiteral("new")); }},
+        {"bytes", owner.Ansi, [&](IObjectInterface* view) { owner.Ansi->SetFromEditor(view, QStringLiteral("new")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRecordingView editing;
+        TRecordingView other;
+        c.Field->AddObserver(&editing);
+        c.Field->AddObserver(&other);
+        owner.Saved.clear();
+        owner.Refuse = true;
+        EXPECT_THROW(c.Edit(&editing), Exception);
+        EXPECT_EQ(owner.Number->GetValue(), 7);
+        EXPECT_EQ(owner.Text->GetValue(), QStringLiteral("old"));
+        EXPECT_EQ(owner.Ansi->GetValue(), QStringLiteral("old"));
+        // The refused value was written into the tree, then the old one.
+        ASSERT_EQ(owner.Saved.size(), 2);
+        EXPECT_EQ(owner.Saved.last(), QStringLiteral("7/old/old"));
+        EXPECT_GE(editing.CountOf(omValueChanged), 1);
+        EXPECT_GE(other.CountOf(omValueChanged), 1);
+
+        // Stored: taken, and the editing view is not told of its own edit.
+        editing.Messages.clear();
+        owner.Refuse = false;
+        c.Edit(&editing);
+        EXPECT_EQ(editing.CountOf(omValueChanged), 0);
+        EXPECT_NE(owner.Saved.last(), QStringLiteral("7/old/old"));
+        c.Field->RemoveObserver(&editing);
+        c.Field->RemoveObserver(&other);
+        owner.Number->SetValue(7);
+        owner.Text->SetValue(QStringLiteral("old"));
+        owner.Ansi->SetValue(QStringLiteral("old"));
+    }
 }
 
 TEST(FieldValueLog, PausedChangesNestedLogsAndFreedFields)

@@ -44,3 +44,9 @@ void TFrame_ViewFieldDynamic::BindField()
 }
 
 void TFrame_ViewFieldDynamic::RevertEdit() {}
+
+void TFrame_ViewFieldDynamic::Notify(TObjectMessage message)
+{
+    if (message.Code == omValueChanged && Field && message.Sender == Field)
+        RevertEdit();
+}

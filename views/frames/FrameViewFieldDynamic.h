@@ -31,4 +31,7 @@ public:
     virtual void BindField();
     // Shows the field's value again; nothing here.
     virtual void RevertEdit();
+    // A value the field took from elsewhere, or got back when an edit could
+    // not be stored: RevertEdit, so that the editor shows what is stored.
+    void Notify(TObjectMessage message) override;
 };

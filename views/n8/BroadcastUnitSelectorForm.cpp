@@ -1,5 +1,7 @@
 #include "views/n8/BroadcastUnitSelectorForm.h"
 
+#include "foundation/objects/ObjectChange.h"
+#include "foundation/services/Prompt.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 #include "views/tables/RowListModel.h"
@@ -162,13 +164,26 @@ void TForm_ViewUnitBroadcastUnitSelector::OKClick()
 {
     if (!Button_OK->isEnabled() || !UnitBase)
         return;
+    QString reference;
     if (CheckBox_DisableBroadcasts->isChecked()) {
-        UnitBase->SetBroadcastAddressRef(QString());
+        reference = QString();
     } else if (TUnitBase* group = SelectedGroup()) {
-        UnitBase->SetBroadcastAddressRef(group->GetUnitID());
+        reference = group->GetUnitID();
     } else {
         return;
     }
-    UnitBase->ApplyChangeSaveIf(false, true, true, static_cast<IObjectObserver*>(this));
+    const QString before = UnitBase->GetBroadcastAddressRef();
+    TObjectChange change({UnitBase});
+    try {
+        UnitBase->SetBroadcastAddressRef(reference);
+        UnitBase->ApplyChangeSaveIf(false, true, true, static_cast<IObjectObserver*>(this));
+    } catch (const Exception& error) {
+        // The group the files hold stays in force (the unit page shows it);
+        // the dialog stays open with the choice.
+        UnitBase->SetBroadcastAddressRef(before);
+        change.Undo();
+        ShowError(error.Message());
+        return;
+    }
     done(mrOk);
 }

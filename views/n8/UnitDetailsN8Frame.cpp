@@ -122,7 +122,13 @@ void TFrame_ViewFieldIntegerSpinEdit::SpinEditChange()
         return;
     if (SpinEditValueInRange()) {
         SetValueColour(true);
-        ApplyEdit();
+        // The value changes as it is typed: a value the project cannot
+        // store is told here, and the spin edit shows the stored one again.
+        try {
+            ApplyEdit();
+        } catch (const Exception& error) {
+            ShowError(error.Message());
+        }
     } else
         SetValueColour(false);
 }

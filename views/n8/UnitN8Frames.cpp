@@ -309,8 +309,15 @@ bool TFrame_ViewUnitBase::CommitUnitName()
 
 bool TFrame_ViewUnitBase::CommitNotes()
 {
-    if (FUnit && Memo_Notes->toPlainText() != FUnit->GetNote())
-        FUnit->SetNote(Memo_Notes->toPlainText());
+    if (FUnit && Memo_Notes->toPlainText() != FUnit->GetNote()) {
+        try {
+            FUnit->SetNote(Memo_Notes->toPlainText());
+        } catch (...) {
+            // A note the project could not store is not shown as stored.
+            RunUpdating([this] { LoadNotes(); });
+            throw;
+        }
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "devices/units360/Unit360.h"
 #include "foundation/core/Exceptions.h"
+#include "foundation/objects/ObjectChange.h"
 #include "foundation/services/Prompt.h"
 #include "legacy/io/InputOutput.h"
 #include "n8model/mappings/V1Mappings.h"
@@ -272,8 +273,23 @@ void TForm_ViewInputMappingLinker::OKClick()
     FChosen->ValidateMappingSource(sourceIO, path, false,
                                    QStringLiteral("#") + QString::number(FChosen->ToLocalRegister(FMapping->GetIReg())),
                                    FMapping->GetVirtualAddressText(), false);
-    FMapping->SetSourceText(FChosen->GetName());
-    FMapping->ApplyChangeSaveIf(false, true, true, static_cast<IObjectObserver*>(this));
+    // The sender keeps the mapping it stored. A source the file refuses is
+    // not taken: the incoming mapping keeps the source the file holds, and
+    // the dialog closes, as the sender's mapping is made already.
+    try {
+        TObjectChange change({FMapping});
+        try {
+            FMapping->SetSourceText(FChosen->GetName());
+            FMapping->ApplyChangeSaveIf(false, true, true, static_cast<IObjectObserver*>(this));
+        } catch (...) {
+            change.Undo();
+            throw;
+        }
+    } catch (const Exception& error) {
+        done(mrCancel);
+        ShowError(error.Message());
+        return;
+    }
     // A unit without outputs shares its address with others: the sender is
     // the one whose secondary address the legacy register gives.
     FMapping->LinkToSource();

@@ -954,8 +954,8 @@ bool TForm_ViewMapping::ApplyClick()
             FMapping->AddUsage();
             FUsageReleased = false;
             // A mapping the file cannot take keeps what the file holds (a
-            // legacy write's move of its destination's incoming mapping is
-            // not undone so).
+            // legacy write puts back its values and its destination's
+            // incoming mapping itself).
             TObjectChange change({FMapping});
             try {
                 AssignToMapping(FMapping, values);
