@@ -13,6 +13,7 @@
 #include "foundation/settings/ConfigDBObject.h"
 #include "foundation/text/TextConversions.h"
 #include "foundation/text/TextKeys.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/folder/ProjectTables.h"
 #include "project/images/UserConfigObject.h"
@@ -267,7 +268,8 @@ void TUnit::SaveToDatabase(bool deep)
 
 namespace {
 // Stores the text and saves the row: always, or only when it differs. A
-// value the row refuses (no number where it keeps one) is not kept.
+// value the row refuses (no number where it keeps one), or that could not be
+// written, is not kept.
 template <class Save> void StoreText(QString& field, const QString& text, bool onlyChanged, Save save)
 {
     if (onlyChanged && field == text)
@@ -276,7 +278,7 @@ template <class Save> void StoreText(QString& field, const QString& text, bool o
     field = text;
     try {
         save();
-    } catch (const EConvertError&) {
+    } catch (...) {
         field = previous;
         throw;
     }
@@ -420,7 +422,7 @@ void TUnit::DeleteRecords()
     try {
         EraseAddressKeyedRecords();
     } catch (const Exception& e) {
-        ShowError(e.Message());
+        NoteProjectWriteFailure(e.Message());
     }
     if (FAddresses)
         FAddresses->DeleteAll();
@@ -435,10 +437,13 @@ void TUnit::DeleteRecords()
         TUnitBase::DeleteRecords();
         return;
     }
+    // The rows are gone; a project file that could not be written is told
+    // (a command's change scope puts the rows back).
     try {
         TUnitBase::DeleteRecords();
+    } catch (const Exception& e) {
+        NoteProjectWriteFailure(e.Message());
     } catch (const std::exception&) {
-        // The rows are gone; the project file is written with its next save.
     }
 }
 
