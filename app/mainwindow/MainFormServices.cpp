@@ -16,6 +16,7 @@
 #include "app/legacy/UnitDetailForm.h"
 #include "app/mainwindow/ComPortController.h"
 #include "app/mainwindow/MainForm.h"
+#include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
@@ -369,6 +370,10 @@ void RegisterMainFormServices(TServiceScope& services)
     host.ClearCompiledFlag = [] {
         if (TTheCompile_Form* form = ExistingCompile_Form())
             form->ClearCompiled();
+    };
+    host.ReloadProject = [](const std::function<bool()>& whileClosed) {
+        TTheMainForm* form = TheMainForm();
+        return form && form->Projects && form->Projects->ReloadProject(whileClosed);
     };
     services.Install(ProjectHostSeam(), host);
     // The Communications Log shows the project's port, the one the status

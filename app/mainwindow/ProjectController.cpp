@@ -17,6 +17,7 @@
 #include "foundation/settings/TarvixRegistry.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
+#include "views/tree/ProjectTreeModel.h"
 
 #include <QAction>
 #include <QDir>
@@ -44,6 +45,35 @@ auto DisabledMeanwhile(QWidget& window)
         if (guarded)
             guarded->setEnabled(true);
     });
+}
+
+// The captions from the project node down to the node.
+QStringList CaptionPath(const TTreeNode* node)
+{
+    QStringList path;
+    for (; node; node = node->GetParent())
+        path.prepend(node->GetText());
+    return path;
+}
+
+// The node at the end of the captions from the top, or the deepest one
+// found on the way.
+TTreeNode* NodeOfCaptionPath(TProjectTreeModel& tree, const QStringList& path)
+{
+    TTreeNode* found = nullptr;
+    for (int top = 0; top < tree.GetTopCount() && !found; ++top)
+        if (!path.isEmpty() && tree.GetTopNode(top)->GetText() == path.first())
+            found = tree.GetTopNode(top);
+    for (qsizetype step = 1; found && step < path.size(); ++step) {
+        TTreeNode* next = nullptr;
+        for (int index = 0; index < found->GetCount() && !next; ++index)
+            if (found->GetChild(index)->GetText() == path[step])
+                next = found->GetChild(index);
+        if (!next)
+            break;
+        found = next;
+    }
+    return found;
 }
 
 } // namespace
@@ -288,6 +318,43 @@ void TProjectController::CloseProject(bool rereadSettings)
     // What was compiled is gone with its project.
     if (const auto& clear = ProjectHost().ClearCompiledFlag)
         clear();
+}
+
+bool TProjectController::ReloadProject(const std::function<bool()>& whileClosed)
+{
+    TProject* project = FContext.Session->Project();
+    if (!project || !FContext.Session->IsOpen())
+        return false;
+    const QString iniFileName = project->GetIniFileName();
+    const QStringList selected = CaptionPath(FContext.Tree->Selected());
+    // Nothing shown is applied and nothing freed writes itself: what the
+    // files held before the command is what the project is read from.
+    CloseCommsMonitor(false);
+    try {
+        FContext.Tree->ClearTree();
+    } catch (...) {
+    }
+    FContext.Session->FreeProject();
+    const bool backedUp = whileClosed();
+    TProgress& progress = TheProgress();
+    try {
+        FContext.Session->Adopt(std::make_unique<TProject>());
+        TProject& reopened = *FContext.Session->Project();
+        ApplyConfigDatLock(reopened);
+        reopened.Reopen(iniFileName);
+        LoadProjectData(false);
+        FContext.Tree->BuildProjectTree(reopened, true);
+        FContext.Session->MarkOpen();
+        reopened.SetBackedUp(backedUp);
+        FContext.Tree->ExpandTree(false);
+        if (TTreeNode* node = NodeOfCaptionPath(*FContext.Tree->TreeModel(), selected))
+            FContext.Tree->SelectNode(node);
+    } catch (const std::exception& error) {
+        ClearAfterFailure();
+        ShowError(MessageOf(error));
+    }
+    progress.CloseIfShowing();
+    return true;
 }
 
 void TProjectController::FreeProject()

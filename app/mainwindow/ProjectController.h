@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class TProject;
 struct TMainWindowContext;
 
@@ -51,6 +53,12 @@ public:
     // Leaves the no-project state: cached frames, tree, project freed, the
     // application settings read again (not while the window goes).
     void CloseProject(bool rereadSettings = true);
+    // After a command failed: the project is closed without anything
+    // written, `whileClosed` puts its files back (answering the backed-up
+    // flag), and the project is read again from them, asking nothing; the
+    // node that was selected is selected again. False without an open
+    // project.
+    bool ReloadProject(const std::function<bool()>& whileClosed);
     // Applies the current page, then frees the project (project and unit
     // list none even when freeing fails).
     void FreeProject();

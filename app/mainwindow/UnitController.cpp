@@ -22,6 +22,7 @@
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/V1Mappings.h"
 #include "n8model/units/UnitN8Class.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/folder/ProjectTables.h"
 #include "project/images/UserConfigObject.h"
@@ -59,7 +60,8 @@ void Inform(const QString& text)
 }
 
 // A unit the list could not make: what the model raised is shown, a cancel
-// is shown to nobody; none is answered.
+// is shown to nobody; none is answered. Inside a command's change scope a
+// failure passes on: the scope puts the project back before it is shown.
 template <class F> TUnit* CreateShowingFailure(F&& create)
 {
     try {
@@ -67,6 +69,8 @@ template <class F> TUnit* CreateShowingFailure(F&& create)
     } catch (const ECancelProgress&) {
     } catch (const EUserAbort&) {
     } catch (const Exception& error) {
+        if (TProjectChangeScope::IsOpen())
+            throw;
         ShowError(error.Message());
     }
     return nullptr;
@@ -91,6 +95,11 @@ TUnits* TUnitController::Units() const
 void TUnitController::ShowSelectedPage()
 {
     FContext.Tree->Main_TreeViewChange(FContext.Tree->Selected());
+}
+
+TProject* TUnitController::Project() const
+{
+    return FContext.Session ? FContext.Session->Project() : nullptr;
 }
 
 bool TUnitController::ProjectOpen() const
@@ -209,17 +218,22 @@ TUnit* TUnitController::AddNewUnit(const QString& typeName, int protocol)
     TTreeNode* unitsNode = FContext.Tree->TopNodeOfKind(TTreeController::UnitsKind);
     if (!units || !unitsNode)
         return nullptr;
-    TUnit* unit =
-        CreateShowingFailure([&] { return units->AddUnit(units->GetCount(), typeName, ProtocolIndex(protocol)); });
-    if (unit) {
-        unit->AfterLoadFromUnit(false);
-        PlaceUnitNode(unit, unitsNode);
-        if (const auto& clear = ProjectHost().ClearCompiledFlag)
-            clear();
-        MarkProjectChanged();
-    }
-    units->ResolveAllMappingRefs();
-    return unit;
+    // A unit whose rows or element could not all be written is no unit: the
+    // project is put back as it was.
+    TUnit* unit = nullptr;
+    const bool added = RunProjectChange(Project(), [&] {
+        unit = units->AddUnit(units->GetCount(), typeName, ProtocolIndex(protocol));
+        if (unit) {
+            unit->AfterLoadFromUnit(false);
+            PlaceUnitNode(unit, unitsNode);
+            if (const auto& clear = ProjectHost().ClearCompiledFlag)
+                clear();
+            MarkProjectChanged();
+        }
+        units->ResolveAllMappingRefs();
+        return unit != nullptr;
+    });
+    return added ? unit : nullptr;
 }
 
 TUnit* TUnitController::AddNewSerialUnit(TTreeNode* node, const QString& typeName, int protocol)
@@ -233,18 +247,22 @@ TUnit* TUnitController::AddNewSerialUnit(TTreeNode* node, const QString& typeNam
     // nodes anew).
     const TTreeNodeKey parent = FContext.Tree->TreeModel()->KeyOf(node);
     // A serial unit's address outside 96..127 is refused by more than the
-    // unit's own checks: whatever refuses it is shown here.
-    TUnit* unit = CreateShowingFailure(
-        [&] { return units->AddUnitUnder(units->GetCount(), typeName, host, ProtocolIndex(protocol)); });
-    if (unit) {
-        unit->AfterLoadFromUnit(false);
-        PlaceUnitNode(unit, FContext.Tree->TreeModel()->NodeOfKey(parent));
-        if (const auto& clear = ProjectHost().ClearCompiledFlag)
-            clear();
-        MarkProjectChanged();
-    }
-    units->ResolveAllMappingRefs();
-    return unit;
+    // unit's own checks: whatever refuses it is shown, after the project
+    // was put back as it was.
+    TUnit* unit = nullptr;
+    const bool added = RunProjectChange(Project(), [&] {
+        unit = units->AddUnitUnder(units->GetCount(), typeName, host, ProtocolIndex(protocol));
+        if (unit) {
+            unit->AfterLoadFromUnit(false);
+            PlaceUnitNode(unit, FContext.Tree->TreeModel()->NodeOfKey(parent));
+            if (const auto& clear = ProjectHost().ClearCompiledFlag)
+                clear();
+            MarkProjectChanged();
+        }
+        units->ResolveAllMappingRefs();
+        return unit != nullptr;
+    });
+    return added ? unit : nullptr;
 }
 
 TUnit* TUnitController::AddSerialUnitUnderSelected(const QString& typeName, int protocol)
@@ -421,16 +439,21 @@ void TUnitController::DeleteUnit_BitBtnClick()
     if (!ProjectOpen() || !unit)
         return;
     const bool n8 = IsN8Unit(unit);
-    if (!unit->ConfirmAndDelete())
-        return;
-    // The unit is gone: its node goes without asking anything of it. The
-    // node is found by the unit's address alone, compared and never
-    // followed; it is looked for now because deleting the unit may have
-    // made nodes anew (a host's serial units, the units' mapping lists).
-    if (!n8)
-        if (TTreeNode* node = FContext.Tree->FindNodeOfUnit(unit))
-            FContext.Tree->DeleteNode(node);
-    MarkProjectChanged();
+    // A delete whose records could not all be removed leaves the unit: the
+    // project is put back as it was.
+    RunProjectChange(Project(), [&] {
+        if (!unit->ConfirmAndDelete())
+            return false;
+        // The unit is gone: its node goes without asking anything of it. The
+        // node is found by the unit's address alone, compared and never
+        // followed; it is looked for now because deleting the unit may have
+        // made nodes anew (a host's serial units, the units' mapping lists).
+        if (!n8)
+            if (TTreeNode* node = FContext.Tree->FindNodeOfUnit(unit))
+                FContext.Tree->DeleteNode(node);
+        MarkProjectChanged();
+        return true;
+    });
 }
 
 void TUnitController::Context_DeleteClick()
@@ -445,15 +468,22 @@ void TUnitController::Context_DeleteClick()
 
 void TUnitController::Context_CopyClick()
 {
+    // A copy whose rows, element or settings could not all be written is
+    // no copy: the project is put back as it was.
+    RunProjectChange(Project(), [this] { return CopySelectedUnit(); });
+}
+
+bool TUnitController::CopySelectedUnit()
+{
     TUnit* unit = SelectedUnit();
     TUnits* units = Units();
     if (!unit || !units) {
         Inform(QStringLiteral("Select a Unit Node with the left mouse button before using the Copy function."));
-        return;
+        return false;
     }
     if (!unit->Commands().Copy) {
         Inform(QStringLiteral("Copy feature not available for this unit type."));
-        return;
+        return false;
     }
     TTreeController& tree = *FContext.Tree;
     // The selected node is held by what it stands for: adding the copy
@@ -476,21 +506,16 @@ void TUnitController::Context_CopyClick()
         copy = AddNewSerialUnit(parent, unit->GetTypeName(), unit->GetProtocolTypeIndex());
     }
     if (!copy)
-        return;
+        return false;
     // The copy may be renamed after the secondary address it takes. A copy
     // that cannot take the copied unit's settings whole (no location left
-    // for a mapping at its gateway) is no copy: it goes again, and so do the
-    // links its mappings took.
-    try {
-        copy->CopyFrom(unit);
-    } catch (...) {
-        DeleteUnitNode(copy);
-        units->DeleteUnitByID(copy->GetUnitID());
-        ReselectRootThen(selected);
-        throw;
-    }
+    // for a mapping at its gateway) is no copy: the failure passes on, and
+    // the change scope puts the project back, the links its mappings took
+    // with it.
+    copy->CopyFrom(unit);
     FContext.Tree->ShowUnitName(copy);
     ReselectRootThen(selected);
+    return true;
 }
 
 void TUnitController::ReplaceUnitReferences(const QString& oldID, const QString& newID)
@@ -527,21 +552,28 @@ bool TakesOverN8Mappings(const TUnit& old, const TUnit& retyped)
 void TUnitController::CopyTo_MenuItemClick()
 {
     THourglass hourglass;
+    // A failure part way (a write the disk refuses) puts the project back
+    // as it was, both units and every file, before it is shown.
+    RunProjectChange(Project(), [this] { return RetypeSelectedUnit(); });
+}
+
+bool TUnitController::RetypeSelectedUnit()
+{
     TUnit* old = SelectedUnit();
     TUnits* units = Units();
     if (!old || !units) {
         Inform(QStringLiteral("Select a Unit Node with the left mouse button before using this function."));
-        return;
+        return false;
     }
     if (IsGatewayUnit(old)) {
         ShowError(GatewayNotAllowed);
-        return;
+        return false;
     }
     // The old unit goes in the end as Delete Unit deletes it: a host of
     // serial units is refused as Delete Unit refuses it, before anything
     // changes.
     if (!IsN8Unit(old) && old->RefuseWhileHostingSerialUnits())
-        return;
+        return false;
     TTreeController& tree = *FContext.Tree;
     const TTreeNodeKey oldNode = tree.TreeModel()->KeyOf(tree.FindNodeOfUnit(old));
     // The new unit is made (its rows and its element written) before what
@@ -556,7 +588,7 @@ void TUnitController::CopyTo_MenuItemClick()
     TUnit* unit = LoadUnit(tree.TopNodeOfKind(TTreeController::UnitsKind), QString());
     if (!unit) {
         restoreFiles();
-        return;
+        return false;
     }
     // A refused change leaves the project as it was: the new unit goes
     // again, the files are put back and the old unit's node is selected.
@@ -572,7 +604,7 @@ void TUnitController::CopyTo_MenuItemClick()
     };
     if (IsGatewayUnit(unit)) {
         refuse(GatewayNotAllowed);
-        return;
+        return false;
     }
     // The new unit takes the old unit's base address once the old unit has
     // gone: whatever would refuse that address (for the whole block the new
@@ -590,7 +622,7 @@ void TUnitController::CopyTo_MenuItemClick()
         !units->CheckUnitAddressReplacing(unit, old, addresses->Count(), QString::number(baseAddress), refusal)) {
         if (picked < 0) {
             refuse(refusal);
-            return;
+            return false;
         }
         baseAddress = picked;
     }
@@ -604,7 +636,7 @@ void TUnitController::CopyTo_MenuItemClick()
     const QList<TRetypeLoss> leftPaths = LegacyPathsLeftByRetype(*units, *old, *unit);
     if ((!losses.isEmpty() || !leftPaths.isEmpty()) && !ConfirmRetypeLosses(*old, *unit, losses, leftPaths)) {
         undo();
-        return;
+        return false;
     }
     if (auto* io = dynamic_cast<TInputOutputs*>(unit->GetInputOutputs()))
         io->CopyFromUnit(old->GetUnitID());
@@ -640,11 +672,13 @@ void TUnitController::CopyTo_MenuItemClick()
     AnnounceUnitGoing({TUnitGoing::Replaced, old, unit});
     DeleteUnitNode(old);
     units->DeleteUnitByID(oldID);
+    // An address refused is told and the unit stays where it was made; a
+    // write that fails passes on to the change scope.
     try {
         if (addresses)
             addresses->SetBaseAddress(baseAddress);
         unit->SaveUnitRow();
-    } catch (const Exception& error) {
+    } catch (const EAddressError& error) {
         ShowError(error.Message());
     }
     // What named the old unit names the new one, once the old unit has gone
@@ -678,7 +712,7 @@ void TUnitController::CopyTo_MenuItemClick()
         try {
             unit->SetAddress(picked, unit->HasSecondaryAddress());
             unit->SaveUnitRow();
-        } catch (const Exception& error) {
+        } catch (const EAddressError& error) {
             ShowError(error.Message());
         }
         units->ResolveAllMappingRefs();
@@ -688,6 +722,7 @@ void TUnitController::CopyTo_MenuItemClick()
     unit->NotifyObservers(unit, omValueChanged, nullptr);
     FContext.Tree->ShowUnitName(unit);
     ReselectRootThen(tree.TreeModel()->KeyOf(tree.FindNodeOfUnit(unit)));
+    return true;
 }
 
 QList<TRetypeLoss> TUnitController::MappingsLostByRetype(const TUnit& old, const TUnit& retyped) const
@@ -761,8 +796,15 @@ void TUnitController::Context_SelectSerialUnitsHostClick()
     if (!host->HasPlainRadioAddress())
         return;
     QString message;
-    if (!units->ChangeHostUnit(unit, host, message)) {
-        if (!message.isEmpty())
+    bool moved = false;
+    // A move the files could not all take is no move: the project is put
+    // back and read again before the failure shows.
+    const bool done = RunProjectChange(Project(), [&] {
+        moved = units->ChangeHostUnit(unit, host, message);
+        return moved;
+    });
+    if (!done) {
+        if (!moved && !message.isEmpty())
             ShowError(message);
         return;
     }

@@ -18,6 +18,7 @@
 struct TMainWindowContext;
 class TTreeNode;
 class TTreeNodeKey;
+class TProject;
 class TUnit;
 class TUnits;
 struct TRetypeLoss;
@@ -90,6 +91,12 @@ public:
 
 private:
     bool ProjectOpen() const;
+    // The open project, or nil.
+    TProject* Project() const;
+    // Copy Unit and Change Unit Type, run inside the project's change
+    // scope: false when refused (nothing kept).
+    bool CopySelectedUnit();
+    bool RetypeSelectedUnit();
     // Runs the command with the window disabled, enabled again in every
     // case.
     template <class F> void WithWindowDisabled(F&& command);

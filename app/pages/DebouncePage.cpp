@@ -3,6 +3,7 @@
 #include "app/shell/MainWindow.h"
 #include "foundation/core/Globals.h"
 #include "foundation/services/Prompt.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/units/UnitObject.h"
 
 #include <QGridLayout>
@@ -183,10 +184,16 @@ void TDebouncePage::ApplyDebounce(bool digital)
                    TMsgDlgType::mtInformation, mbOK);
         SetEditQuietly(edit, value);
     }
-    if (digital)
-        unit->SetDinDebounce(value);
-    else
-        unit->SetAinDebounce(value);
+    // A time the files could not all take is not kept: the project is put
+    // back and read again, and the page shows what they hold.
+    if (!RunProjectChange(unit->GetProject(), [&] {
+            if (digital)
+                unit->SetDinDebounce(value);
+            else
+                unit->SetAinDebounce(value);
+            return true;
+        }))
+        return;
     Settle();
 }
 

@@ -8,6 +8,7 @@
 #include "legacy/image240c/Maps240c.h"
 #include "legacy/io/InputOutputs.h"
 #include "legacy/io/PulsedIO.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/units/UnitObject.h"
 #include "views/tables/RowListModel.h"
 
@@ -553,9 +554,16 @@ void TPulsedOutputsPage::PotEnable_BitBtnClick()
     const QList<int> rows = model.SelectedRows();
     if (rows.isEmpty())
         return;
-    for (int row : rows)
-        if (auto* output = dynamic_cast<TPulsedOutput*>(model.RowData(row)))
-            output->SetEnabled(!output->GetEnabled());
+    // Every selected output toggles, or none: a write that fails puts the
+    // project back and reads it again.
+    TUnit* unit = Unit();
+    if (!RunProjectChange(unit ? unit->GetProject() : nullptr, [&] {
+            for (int row : rows)
+                if (auto* output = dynamic_cast<TPulsedOutput*>(model.RowData(row)))
+                    output->SetEnabled(!output->GetEnabled());
+            return true;
+        }))
+        return;
     if (!Unit())
         return;
     FillOutputs();

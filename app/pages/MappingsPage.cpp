@@ -13,6 +13,7 @@
 #include "legacy/image240c/Maps240c.h"
 #include "legacy/mappings/Mapping.h"
 #include "legacy/mappings/Maps.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitListInterface.h"
 #include "project/units/UnitObject.h"
@@ -323,7 +324,13 @@ void TMappingsPage::AddMapping_BitBtnClick()
     if (!owner)
         return;
     const auto busy = BusyCursor();
-    AddNewMapping(*FMappings, ListModel()->Count(), owner->GetUnitID());
+    // A mapping the tables could not all take is no mapping: the project is
+    // put back and read again before the failure shows.
+    if (!RunProjectChange(owner->GetProject(), [&] {
+            AddNewMapping(*FMappings, ListModel()->Count(), owner->GetUnitID());
+            return true;
+        }))
+        return;
     Refill();
 }
 
@@ -511,9 +518,16 @@ void TMappingsPage::DeleteMapping_BitBtnClick()
         TMapping* mapping = RowMapping(row);
         stored.append(mapping ? mapping->GetListRow() : -1);
     }
-    for (int number : stored)
-        if (number != -1)
-            DeleteMappingByRow(*FMappings, number);
+    // Every selected mapping goes, or none: a write that fails puts the
+    // project back and reads it again.
+    TUnit* owner = Owner();
+    if (!RunProjectChange(owner ? owner->GetProject() : nullptr, [&] {
+            for (int number : stored)
+                if (number != -1)
+                    DeleteMappingByRow(*FMappings, number);
+            return true;
+        }))
+        return;
     Refill();
     FMappings->ResortListView(*ListModel());
 }

@@ -3,6 +3,7 @@
 #include "app/shell/MainWindow.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/services/Prompt.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/units/UnitObject.h"
 #include "views/tables/RowListModel.h"
 
@@ -97,15 +98,10 @@ void TUnitDetailsPage::UnitWide_BitBtnClick()
     TUnitDetail* detail = CurrentDetail(*unit, row);
     if (!detail)
         return;
-    try {
-        if (!unit->EditUnitDetail(detail))
-            return;
-    } catch (const EUserAbort&) {
+    // A value the files could not all take is not kept: the project is put
+    // back and read again before the failure shows.
+    if (!RunProjectChange(unit->GetProject(), [&] { return unit->EditUnitDetail(detail); }))
         return;
-    } catch (const Exception& error) {
-        ShowError(error.Message());
-        return;
-    }
     // Only a stored change lists the details again; the row edited stays chosen.
     ShowUnit(unit);
     if (row < Model()->Count())

@@ -12,6 +12,7 @@
 #include "legacy/image240c/GatewayImages.h"
 #include "legacy/image240c/Maps240c.h"
 #include "project/folder/DatabaseModuleObject.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 #include "views/frames/FormBubbleHint.h"
@@ -400,7 +401,13 @@ void TUnitPage::UnitName_EditChange()
     }
     if (name == unit->GetUnitName())
         return;
-    unit->SetUnitName(name);
+    // A name the files could not all take is no change: the project is put
+    // back and read again, and this page shows the name they hold.
+    if (!RunProjectChange(unit->GetProject(), [&] {
+            unit->SetUnitName(name);
+            return true;
+        }))
+        return;
     Unit_Label->setText(unit->GetUnitName());
     // The node moves to its place in the tree's sort; it stays selected and
     // this page stays, edit and all.
@@ -425,16 +432,19 @@ void TUnitPage::ChangeAddr_BitBtnClick()
     TUnit* unit = Unit();
     if (!unit)
         return;
-    try {
-        if (!unit->ChangeAddress(unit->GetLowestAddress()) || unit->GetDataInProjectXML())
-            return;
-        ShowUnit(unit);
+    // An address the files could not all take leaves the unit where it
+    // was: the project is put back and read again before the failure shows.
+    bool changed = false;
+    const bool done = RunProjectChange(unit->GetProject(), [&] {
+        changed = unit->ChangeAddress(unit->GetLowestAddress());
+        if (!changed || unit->GetDataInProjectXML())
+            return changed;
         if (TUnits* units = Window().Units())
             units->ResolveAllMappingRefs();
-    } catch (const EUserAbort&) {
-    } catch (const Exception& error) {
-        ShowError(error.Message());
-    }
+        return true;
+    });
+    if (done && !unit->GetDataInProjectXML())
+        ShowUnit(unit);
 }
 
 void TUnitPage::ChangeProtocol_ButtonClick()
@@ -455,8 +465,14 @@ void TUnitPage::ChangeProtocol_ButtonClick()
         form->SelectProtocolNumber(unit->GetProtocolTypeIndex());
         if (form->ShowModal() != mrOk)
             return;
-        unit->ChangeProtocolType(static_cast<quint16>(form->GetProtocolNumber()));
-        Window().RebuildSelectedUnitNode();
+        // Images the files could not all take leave the old protocol in
+        // force: the project is put back and read again before the failure
+        // shows.
+        RunProjectChange(unit->GetProject(), [&] {
+            unit->ChangeProtocolType(static_cast<quint16>(form->GetProtocolNumber()));
+            Window().RebuildSelectedUnitNode();
+            return true;
+        });
     } catch (const EUserAbort&) {
     } catch (const Exception& error) {
         ShowError(error.Message());
@@ -474,7 +490,13 @@ void TUnitPage::KAVROSerial_CheckBoxClick()
         if (image) {
             if (IGatewayPage* page = GatewayPage())
                 page->Controls().Fieldbus.SerialExpansion = KAVROSerial_CheckBox->isChecked();
-            image->ApplySerialExpansion(KAVROSerial_CheckBox->isChecked());
+            // A setting the image file could not take is not kept: the
+            // project is put back and read again, and the failure shown.
+            if (!RunProjectChange(unit->GetProject(), [&] {
+                    image->ApplySerialExpansion(KAVROSerial_CheckBox->isChecked());
+                    return true;
+                }))
+                return;
         }
         ShowSerialHostWarning();
     } catch (...) {

@@ -4,6 +4,7 @@
 #include "foundation/services/Prompt.h"
 #include "gateways/images/SensConfig.h"
 #include "legacy/image240c/Maps240c.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/units/UnitObject.h"
 
 // ---- Page and dialogs ----------------------------------------------------------------------------
@@ -96,10 +97,12 @@ void SettleNewImageRecord(TGatewayConfig& image)
         image.SetModified(false);
         return;
     }
+    // A record the file cannot take is told; inside a command's change
+    // scope the command is undone first.
     try {
         image.SaveToFile();
     } catch (const Exception& e) {
-        ShowError(e.Message());
+        NoteProjectWriteFailure(e.Message());
     }
 }
 

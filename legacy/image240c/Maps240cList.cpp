@@ -618,6 +618,10 @@ void TMaps240c::ChangeGatewayConfig(int protocolType)
         // Whoever shows the image lets go of it first.
         AnnounceUnitGoing({TUnitGoing::PartsReplaced, &GetUnit(), nullptr});
         FGatewayConfig->GetImage().ClearEntries();
+        // The emptied image is written before it goes: a write that fails
+        // stops the change here (freeing it could only show the failure and
+        // go on with the new protocol).
+        FGatewayConfig->GetImage().SaveToFile();
         FGatewayConfig.reset();
     }
     GetUnit().SetProtocolType(static_cast<quint16>(protocolType));

@@ -130,6 +130,7 @@ TProjectHost DefaultHost()
     host.AddCompileError = [](const QString&) {};
     host.ClearCompiledFlag = [] {};
     host.ReloadMappings = [] {};
+    host.ReloadProject = [](const std::function<bool()>&) { return false; };
     return host;
 }
 
@@ -379,6 +380,7 @@ const TProjectHost& ProjectHost()
         take(host.AddCompileError, defaults.AddCompileError);
         take(host.ClearCompiledFlag, defaults.ClearCompiledFlag);
         take(host.ReloadMappings, defaults.ReloadMappings);
+        take(host.ReloadProject, defaults.ReloadProject);
         merged = std::move(host);
         mergedGeneration = seam.Generation();
     }
@@ -488,20 +490,7 @@ bool TProject::Open(const QString& iniFileName, bool offerBackup, bool quiet, bo
             if (!ini.ReadOk())
                 throw EProject(QStringLiteral("Unable to read the project file '") + FIniFileName +
                                QStringLiteral("'"));
-            FProjectName = ini.ReadString(DetailsSection, QStringLiteral("NAME"), QString());
-            FBackupDir = ini.ReadString(DetailsSection, QStringLiteral("BACKUP_DIR"), QString());
-            FApplicationName = ini.ReadString(DetailsSection, QStringLiteral("APPLICATION_NAME"), QString());
-            FStampTitle.clear();
-            FStampBrand.clear();
-            FBackupPath = ini.ReadString(DetailsSection, QStringLiteral("BACKUP"), QString());
-            FRestorePath = ini.ReadString(DetailsSection, QStringLiteral("RESTORE"), QString());
-            FCompiledStatus =
-                NumberTextToBool(ini.ReadString(DetailsSection, QStringLiteral("CompiledStatus"), QStringLiteral("0")));
-            FSystemAddress =
-                TextToInt(ini.ReadString(DetailsSection, QStringLiteral("SystemAddress"), QStringLiteral("1")));
-            FVersionText = ini.ReadString(DetailsSection, QStringLiteral("VERSION"), QString());
-            FBuildText = ini.ReadString(DetailsSection, QStringLiteral("BUILD"), QString());
-            FIsTemplate = ini.SectionExists(TemplateSection);
+            ReadProjectDetails(ini);
 
             if (!CheckVersion(offerBackup, quiet, noBackupPrompt))
                 return false;
@@ -724,6 +713,40 @@ void TProject::NewRandomSystemAddress()
 {
     const double r = QRandomGenerator::global()->generateDouble();
     SetSystemAddress(qint32(std::lround(r * 31999.0 + 1.0)));
+}
+
+void TProject::ReadProjectDetails(TIniFile& ini)
+{
+    FProjectName = ini.ReadString(DetailsSection, QStringLiteral("NAME"), QString());
+    FBackupDir = ini.ReadString(DetailsSection, QStringLiteral("BACKUP_DIR"), QString());
+    FApplicationName = ini.ReadString(DetailsSection, QStringLiteral("APPLICATION_NAME"), QString());
+    FStampTitle.clear();
+    FStampBrand.clear();
+    FBackupPath = ini.ReadString(DetailsSection, QStringLiteral("BACKUP"), QString());
+    FRestorePath = ini.ReadString(DetailsSection, QStringLiteral("RESTORE"), QString());
+    FCompiledStatus =
+        NumberTextToBool(ini.ReadString(DetailsSection, QStringLiteral("CompiledStatus"), QStringLiteral("0")));
+    FSystemAddress = TextToInt(ini.ReadString(DetailsSection, QStringLiteral("SystemAddress"), QStringLiteral("1")));
+    FVersionText = ini.ReadString(DetailsSection, QStringLiteral("VERSION"), QString());
+    FBuildText = ini.ReadString(DetailsSection, QStringLiteral("BUILD"), QString());
+    FIsTemplate = ini.SectionExists(TemplateSection);
+}
+
+void TProject::Reopen(const QString& iniFileName)
+{
+    FIniFileName = iniFileName;
+    FFolder = QFileInfo(iniFileName).absolutePath() + QLatin1Char('/');
+    {
+        TIniFile ini(FIniFileName);
+        if (!ini.ReadOk())
+            throw EProject(QStringLiteral("Unable to read the project file '") + FIniFileName + QStringLiteral("'"));
+        ReadProjectDetails(ini);
+    }
+    // The version check ran, and the password was given, when the project
+    // was first opened.
+    TRecordFileBytes recordFile;
+    FPasswordConfig = std::make_unique<TPasswordConfig>(FFolder, &recordFile);
+    LoadEncryptionRecord(&recordFile);
 }
 
 bool TProject::CheckPassword(TRecordFileBytes* read)
@@ -1003,11 +1026,17 @@ bool IsProjectFileName(const QString& name)
 
 TProject::TFilesSnapshot TProject::SnapshotFiles() const
 {
-    TFilesSnapshot snapshot;
+    TFilesSnapshot snapshot = SnapshotFolderFiles(FFolder);
     snapshot.BackedUp = FBackedUp;
-    if (FFolder.isEmpty())
+    return snapshot;
+}
+
+TProject::TFilesSnapshot TProject::SnapshotFolderFiles(const QString& folder)
+{
+    TFilesSnapshot snapshot;
+    if (folder.isEmpty())
         return snapshot;
-    for (const QFileInfo& file : QDir(FFolder).entryInfoList(QDir::Files | QDir::Hidden))
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
         if (IsProjectFileName(file.fileName())) {
             QFile read(file.filePath());
             if (read.open(QIODevice::ReadOnly))

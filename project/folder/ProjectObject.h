@@ -39,6 +39,7 @@
 #include <typeinfo>
 
 class TDataBaseModule;
+class TIniFile;
 class TEncryptConfig;
 class TPasswordConfig;
 class TVersionObj;
@@ -144,6 +145,13 @@ struct TProjectHost
     // Rebuilds every unit's mapping list and tree nodes and reloads the
     // mapping tables, after "#" references in the tables were renamed.
     std::function<void()> ReloadMappings;
+    // Reads the open project again from its files after a command failed:
+    // the project is closed (its objects freed without saving themselves),
+    // `whileClosed` runs (it puts the files back and answers the backed-up
+    // flag the project takes again), the project is opened again without
+    // asking anything and the node that was selected is selected again.
+    // False when nothing was read again (no window holds the project).
+    std::function<bool(const std::function<bool()>& whileClosed)> ReloadProject;
 };
 
 // Where the host is installed; empty members take the defaults.
@@ -172,6 +180,11 @@ public:
     // failure was shown. A missing project file and read-only project files
     // raise EProject.
     bool Open(const QString& iniFileName, bool offerBackup, bool quiet, bool noBackupPrompt);
+    // Reads an open project's file and records again, asking nothing: the
+    // project was opened (its version checked, its password given) before
+    // and its files were put back as they were then. Raises EProject when
+    // the project file cannot be read.
+    void Reopen(const QString& iniFileName);
     // Writes the project file of a new project; false when that failed or
     // the folder's password was not given.
     bool CreateProjectFile(const QString& iniFileName);
@@ -203,6 +216,9 @@ public:
         bool BackedUp = false;
     };
     TFilesSnapshot SnapshotFiles() const;
+    // The same of a folder (with its trailing slash), the backed-up flag
+    // false.
+    static TFilesSnapshot SnapshotFolderFiles(const QString& folder);
     // Puts back, byte for byte, every such file that differs from the
     // snapshot (an open table is closed, written and opened again on the
     // file put back; Config.Dat is released, written and held again, its
@@ -276,6 +292,8 @@ public:
 
 private:
     void ReadProjectFile();
+    // The settings of PROJECT_DETAILS and whether TEMPLATE exists.
+    void ReadProjectDetails(TIniFile& ini);
     bool CheckVersion(bool offerBackup, bool quiet, bool noBackupPrompt);
     void SetFileNames(const QString& iniFileName);
     // Writes one key of PROJECT_DETAILS; raises on failure.

@@ -4,6 +4,7 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
 #include "project/folder/CustomDBObject.h"
+#include "project/folder/ProjectChangeScope.h"
 
 namespace {
 
@@ -255,10 +256,17 @@ TUserConfig::~TUserConfig()
 
 void TUserConfig::SaveOnClose()
 {
+    // An image freed while its project is put back after a failed command
+    // does not write what it held.
+    if (ProjectChangesDiscarded()) {
+        FModified = false;
+        FErased = false;
+        return;
+    }
     try {
         SaveToFile();
     } catch (const Exception& e) {
-        ShowError(e.Message());
+        NoteProjectWriteFailure(e.Message());
     } catch (const std::exception&) {
     }
     FModified = false;

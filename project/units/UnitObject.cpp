@@ -14,6 +14,7 @@
 #include "foundation/settings/ConfigDBObject.h"
 #include "foundation/text/TextConversions.h"
 #include "foundation/text/TextKeys.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/folder/ProjectTables.h"
 #include "project/images/UserConfigObject.h"
@@ -428,7 +429,7 @@ void TUnit::DeleteRecords()
     try {
         EraseAddressKeyedRecords();
     } catch (const Exception& e) {
-        ShowError(e.Message());
+        NoteProjectWriteFailure(e.Message());
     }
     if (FAddresses)
         FAddresses->DeleteAll();
@@ -443,10 +444,13 @@ void TUnit::DeleteRecords()
         TUnitBase::DeleteRecords();
         return;
     }
+    // The rows are gone; a project file that could not be written is told
+    // (a command's change scope puts the rows back).
     try {
         TUnitBase::DeleteRecords();
+    } catch (const Exception& e) {
+        NoteProjectWriteFailure(e.Message());
     } catch (const std::exception&) {
-        // The rows are gone; the project file is written with its next save.
     }
 }
 

@@ -326,13 +326,15 @@ TEST_F(LegacyUnitCommands, ASerialUnitGivenARadioAddressIsReportedAndNotAdded)
     const QString folder = Scratch.filePath(QStringLiteral("legacy"));
     ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
     OpenProjectThroughWindow(*Window, folder);
-    TUnits& units = *Window->Session->Units();
-    auto* well = dynamic_cast<TUnit*>(units.FindByName(QStringLiteral("Well Pump")));
-    ASSERT_TRUE(well);
-    TTreeNode* serialUnits = Window->Tree->FindUnitChildNode(well, TTreeController::HostSerialUnitsKind);
-    ASSERT_TRUE(Window->Tree->SelectNode(serialUnits));
-    const int before = units.GetCount();
-    const int children = serialUnits->GetCount();
+    // A refused unit leaves the project as its files hold it: it is read
+    // again, so the units and the node are looked up anew each time.
+    const auto serialUnitsNode = [this]() -> TTreeNode* {
+        auto* well = dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(QStringLiteral("Well Pump")));
+        return well ? Window->Tree->FindUnitChildNode(well, TTreeController::HostSerialUnitsKind) : nullptr;
+    };
+    ASSERT_NE(serialUnitsNode(), nullptr);
+    const int before = Window->Session->Units()->GetCount();
+    const int children = serialUnitsNode()->GetCount();
     struct TCase
     {
         int Address;
@@ -340,13 +342,15 @@ TEST_F(LegacyUnitCommands, ASerialUnitGivenARadioAddressIsReportedAndNotAdded)
     };
     for (const TCase& c : {TCase{50, false}, TCase{101, true}}) {
         SCOPED_TRACE(c.Address);
+        ASSERT_TRUE(Window->Tree->SelectNode(serialUnitsNode()));
         Dialogs.PickAnswer = true;
         Dialogs.PickedAddress = c.Address;
         TestPrompt().Clear();
         TUnit* added = Window->Units->AddSerialUnitUnderSelected(QStringLiteral("240-1"), -1);
         EXPECT_EQ(added != nullptr, c.Added) << TestPrompt().Texts().join(u'\n').toStdString();
-        EXPECT_EQ(units.GetCount(), before + (c.Added ? 1 : 0));
-        EXPECT_EQ(serialUnits->GetCount(), children + (c.Added ? 1 : 0));
+        EXPECT_EQ(Window->Session->Units()->GetCount(), before + (c.Added ? 1 : 0));
+        ASSERT_NE(serialUnitsNode(), nullptr);
+        EXPECT_EQ(serialUnitsNode()->GetCount(), children + (c.Added ? 1 : 0));
         if (!c.Added) {
             EXPECT_TRUE(TestPrompt().Texts().contains(
                 QStringLiteral("The unit address for this unit type must be within the range 96 and 127")));
