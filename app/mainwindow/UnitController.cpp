@@ -39,6 +39,8 @@
 #include <QLabel>
 #include <QScopeGuard>
 
+#include <utility>
+
 namespace {
 
 const QString NoUnitType = QStringLiteral("No Unit Type Selected.  Select a Unit Type and Try Again.");
@@ -303,54 +305,28 @@ TUnit* TUnitController::LoadUnit(TTreeNode* parent, const QString& hostID)
 TUnit* TUnitController::LoadUnitIntoSelected()
 {
     TUnit* host = SelectedParentUnit();
-    return LoadUnit(FContext.Tree->Selected(), host ? host->GetUnitID() : QString());
+    return MakeUnitToLoad(FContext.Tree->Selected(), host ? host->GetUnitID() : QString());
 }
 
-namespace {
-
-// Radio units live at 1..95, serial units at the virtual addresses 96..127.
-bool BlockFitsUnit(const TUnit& unit, int start, int count)
+TUnit* TUnitController::MakeUnitToLoad(TTreeNode* parent, const QString& hostID)
 {
-    constexpr int LastUnitAddress = 127;
-    if (start < 1 || start + count - 1 > LastUnitAddress)
-        return false;
-    return unit.HasRadioAddress() ? start + count - 1 < FirstVirtualAddress : start >= FirstVirtualAddress;
-}
-
-} // namespace
-
-void TUnitController::KeepNewUnitApart(TUnit* unit, int madeAt)
-{
-    TUnits* units = Units();
-    IUnitAddresses* addresses = unit ? unit->GetAddresses() : nullptr;
-    if (!units || !addresses || addresses->Count() == 0)
-        return;
-    const int count = addresses->Count();
-    const int read = unit->GetLowestAddress();
-    int start = read;
-    units->FindFreeAddressBlock(start, count, unit);
-    // A gateway has checked the address its module answers at before it
-    // took it, and its routes were read naming that address: it stays.
-    if (start != read && !IsGatewayUnit(unit)) {
-        // The connected unit's address is another unit's: the new unit goes
-        // back to the address it was made at, or to the first free one.
-        const bool madeAtFits = BlockFitsUnit(*unit, madeAt, count);
-        start = madeAt;
-        if (madeAtFits)
-            units->FindFreeAddressBlock(start, count, unit);
-        if (!madeAtFits || start != madeAt) {
-            start = unit->HasRadioAddress() ? 1 : FirstVirtualAddress;
-            units->FindFreeAddressBlock(start, count, unit);
-        }
-        if (BlockFitsUnit(*unit, start, count)) {
-            try {
-                addresses->SetBaseAddress(start);
-                unit->SetUnitName(unit->GetTypeName() + QLatin1Char('#') + QString::number(start));
-            } catch (const EAddressError& error) {
-                ShowError(error.Message());
-            }
-        }
+    FLoadStart.reset();
+    const TProject* project = FContext.Session ? FContext.Session->Project() : nullptr;
+    TLoadStart start;
+    if (project) {
+        start.Files = project->SnapshotFiles();
+        start.SystemAddress = project->GetSystemAddress();
     }
+    TUnit* unit = LoadUnit(parent, hostID);
+    if (unit && project) {
+        start.UnitID = unit->GetUnitID();
+        FLoadStart = std::move(start);
+    }
+    return unit;
+}
+
+void TUnitController::NameLoadedUnit(TUnit* unit)
+{
     unit->SetUnitName(unit->MakeUniqueName(unit->GetUnitName()));
     unit->SaveUnitRow();
     if (TTreeNode* node = FContext.Tree->FindNodeOfUnit(unit))
@@ -361,28 +337,38 @@ void TUnitController::LoadNewUnitFromDevice()
 {
     TUnit* unit = SelectedUnit();
     TUnits* units = Units();
+    std::optional<TLoadStart> start = std::exchange(FLoadStart, std::nullopt);
     if (!unit || !units)
         return;
     const QString id = unit->GetUnitID();
-    // The address the unit was made at (none when it was made without one).
-    const IUnitAddresses* made = unit->GetAddresses();
-    const int madeAt = made && made->Count() > 0 ? made->GetLowestAddress() : -1;
-    const auto remove = [&] {
+    if (start && start->UnitID != id)
+        start.reset();
+    // A load that fails leaves the project as it was before the unit was
+    // made: the unit goes with its node, a system address taken from the
+    // connected unit goes back, and so does every file.
+    const auto undo = [&] {
         DeleteUnitNode(unit);
         units->DeleteUnitByID(id);
+        TProject* project = FContext.Session ? FContext.Session->Project() : nullptr;
+        if (!start || !project)
+            return;
+        if (project->GetSystemAddress() != start->SystemAddress)
+            project->SetSystemAddress(start->SystemAddress);
+        project->RestoreFiles(start->Files);
     };
     bool loaded = false;
     try {
         loaded = unit->LoadFromUnit(true);
+        if (loaded)
+            NameLoadedUnit(unit);
     } catch (...) {
-        remove();
+        undo();
         throw;
     }
     if (!loaded) {
-        remove();
+        undo();
         return;
     }
-    KeepNewUnitApart(unit, madeAt);
     TheProgress().CloseIfShowing();
     if (!IsGatewayUnit(unit))
         Inform(LoadingComplete);
@@ -403,7 +389,7 @@ void TUnitController::UnitsLoadUnit_BitBtnClick()
     WithWindowDisabled([this] {
         const auto close = qScopeGuard([] { TheProgress().CloseIfShowing(); });
         TTreeController& tree = *FContext.Tree;
-        if (LoadUnit(tree.TopNodeOfKind(TTreeController::UnitsKind), QString()))
+        if (MakeUnitToLoad(tree.TopNodeOfKind(TTreeController::UnitsKind), QString()))
             TheProgress().RunWorker([this] { LoadNewUnitFromDevice(); });
         tree.Main_TreeViewChange(tree.Selected());
     });

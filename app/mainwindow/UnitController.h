@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/legacy/LegacyServiceForms.h"
+#include "project/folder/ProjectObject.h"
 
 #include <QObject>
 #include <QScopeGuard>
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 struct TMainWindowContext;
 class TTreeNode;
@@ -65,9 +67,11 @@ public:
     // when none was made.
     TUnit* LoadUnit(TTreeNode* parent, const QString& hostID);
     TUnit* LoadUnitIntoSelected();
-    // The selected unit read from the connected unit as a new unit; a
-    // failed read removes it with its node (a raised failure then passes
-    // on).
+    // The selected unit read from the connected unit as a new unit. It keeps
+    // the address the connected unit answers at; a read that fails (the
+    // address refused included) removes it with its node and puts the
+    // project's files back as they were before it was made (a raised
+    // failure then passes on).
     void LoadNewUnitFromDevice();
     // Deletes "Unassociated Serial Units" when it has no children left.
     void RemoveEmptyUnassociatedNode();
@@ -121,17 +125,27 @@ private:
     // new one cannot relay (`leftPaths`); true for Yes.
     static bool ConfirmRetypeLosses(const TUnit& old, const TUnit& retyped, const QList<TRetypeLoss>& losses,
                                     const QList<TRetypeLoss>& leftPaths);
-    // A unit just read into a new unit: when the connected unit's address is
-    // held by another unit of the project, the new unit takes the address it
-    // was made at (or the first free one) instead; its name is made unique
-    // and its node shows it.
-    void KeepNewUnitApart(TUnit* unit, int madeAt);
+    // LoadUnit for a unit that is read from the connected unit next: what
+    // the project held before it was made is kept for LoadNewUnitFromDevice.
+    TUnit* MakeUnitToLoad(TTreeNode* parent, const QString& hostID);
+    // A unit just read into a new unit: its name is made unique, stored, and
+    // its node shows it.
+    void NameLoadedUnit(TUnit* unit);
     static bool IsGatewayUnit(const TUnit* unit);
     static bool IsN8Unit(const TUnit* unit);
 
     QWidget* Window() const;
 
     TMainWindowContext& FContext;
+    // What the project held before a unit to be loaded was made: its files
+    // and its system address (a load may take the connected unit's).
+    struct TLoadStart
+    {
+        QString UnitID;
+        TProject::TFilesSnapshot Files;
+        qint32 SystemAddress = 0;
+    };
+    std::optional<TLoadStart> FLoadStart;
 };
 
 template <class F> void TUnitController::WithWindowDisabled(F&& command)

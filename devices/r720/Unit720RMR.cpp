@@ -297,13 +297,17 @@ bool TUnit720RMR::LoadFromUnit(bool newUnit)
     if (!RunOperationWithParam(
             quint8(newUnit), true, [this](quint8 argument) { return LoadUnitStep(argument); }, 6))
         return false;
+    // An address the unit cannot take ends the load: what was read is not
+    // the unit's to keep, and nothing says the load succeeded.
     try {
         AdoptConnectedAddress(newUnit);
         ShortBeep();
     } catch (const EAddressError& e) {
         ShowError(e.Message());
+        return false;
     } catch (const Exception&) {
         ShowError(QStringLiteral("Invalid read of unit address."));
+        return false;
     }
     return true;
 }

@@ -110,14 +110,16 @@ void TN8BlockMapping<TBase>::AssignFromEditor(IObjectInterface* view, const TMap
 {
     if (this->IsMesh())
         throw EMapping2NotKavro();
-    this->AssignCommonFromEditor(values);
-    AssignKindFromEditor(values);
-    SetRegLocal(values.RegLocal);
-    SetRegRemote(values.RegRemote);
-    SetCount(values.Count);
-    this->SetRepeaterPath(values.RepeaterPath);
-    this->SetDestinationText(values.Destination);
-    this->SetEnabled(values.Enabled);
+    this->MoveUsageWith([&] {
+        this->AssignCommonFromEditor(values);
+        AssignKindFromEditor(values);
+        SetRegLocal(values.RegLocal);
+        SetRegRemote(values.RegRemote);
+        SetCount(values.Count);
+        this->SetRepeaterPath(values.RepeaterPath);
+        this->SetDestinationText(values.Destination);
+        this->SetEnabled(values.Enabled);
+    });
     this->ApplyMappingChange(view, true);
 }
 
@@ -126,15 +128,17 @@ void TN8BlockMapping<TBase>::AssignMeshFromEditor(IObjectInterface* view, const 
 {
     if (!this->IsMesh())
         throw EMapping2NotMesh();
-    this->AssignCommonFromEditor(values);
-    AssignKindFromEditor(values);
-    SetRegLocal(values.RegLocal);
-    SetRegRemote(values.RegRemote);
-    SetCount(values.Count);
-    this->FDestinationMesh->SetIDText(values.DeviceDestination.UnitID);
-    this->FDestinationMesh->SetValue(values.DeviceDestination.IPAddress);
-    this->SetDestinationIPDeviceID(values.DeviceDestination.DeviceID);
-    this->SetEnabled(values.Enabled);
+    this->MoveUsageWith([&] {
+        this->AssignCommonFromEditor(values);
+        AssignKindFromEditor(values);
+        SetRegLocal(values.RegLocal);
+        SetRegRemote(values.RegRemote);
+        SetCount(values.Count);
+        this->FDestinationMesh->SetIDText(values.DeviceDestination.UnitID);
+        this->FDestinationMesh->SetValue(values.DeviceDestination.IPAddress);
+        this->SetDestinationIPDeviceID(values.DeviceDestination.DeviceID);
+        this->SetEnabled(values.Enabled);
+    });
     this->ApplyMappingChange(view, true);
 }
 
@@ -351,12 +355,14 @@ void TMappingGatherScatter::AssignFromEditor(IObjectInterface* view, const TMapp
 {
     if (IsMesh())
         throw EMapping2NotKavro();
-    AssignCommonFromEditor(values);
-    AssignOutFromEditor(values);
-    SetRepeaterPath(values.RepeaterPath);
-    SetPairs(values.Pairs);
-    SetDestinationText(values.Destination);
-    SetEnabled(values.Enabled);
+    MoveUsageWith([&] {
+        AssignCommonFromEditor(values);
+        AssignOutFromEditor(values);
+        SetRepeaterPath(values.RepeaterPath);
+        SetPairs(values.Pairs);
+        SetDestinationText(values.Destination);
+        SetEnabled(values.Enabled);
+    });
     ApplyMappingChange(view, true);
 }
 
@@ -364,13 +370,15 @@ void TMappingGatherScatter::AssignMeshFromEditor(IObjectInterface* view, const T
 {
     if (!IsMesh())
         throw EMapping2NotMesh();
-    AssignCommonFromEditor(values);
-    AssignOutFromEditor(values);
-    SetPairs(values.Pairs);
-    FDestinationMesh->SetIDText(values.DeviceDestination.UnitID);
-    FDestinationMesh->SetValue(values.DeviceDestination.IPAddress);
-    SetDestinationIPDeviceID(values.DeviceDestination.DeviceID);
-    SetEnabled(values.Enabled);
+    MoveUsageWith([&] {
+        AssignCommonFromEditor(values);
+        AssignOutFromEditor(values);
+        SetPairs(values.Pairs);
+        FDestinationMesh->SetIDText(values.DeviceDestination.UnitID);
+        FDestinationMesh->SetValue(values.DeviceDestination.IPAddress);
+        SetDestinationIPDeviceID(values.DeviceDestination.DeviceID);
+        SetEnabled(values.Enabled);
+    });
     ApplyMappingChange(view, true);
 }
 

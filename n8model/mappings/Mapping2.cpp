@@ -580,6 +580,23 @@ TMappingList* TMapping2::GetList() const
     return asList(GetOwner());
 }
 
+void TMapping2::MoveUsageWith(const std::function<void()>& edit)
+{
+    const TMappingList* list = GetList();
+    const bool marked = list && list->IndexOf(this) >= 0;
+    if (marked)
+        RemoveUsage();
+    try {
+        edit();
+    } catch (...) {
+        if (marked)
+            AddUsage();
+        throw;
+    }
+    if (marked)
+        AddUsage();
+}
+
 TMappings2* TMapping2::GetMappings() const
 {
     const TMappingList* list = GetList();

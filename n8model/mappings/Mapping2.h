@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVarLengthArray>
 
+#include <functional>
 #include <memory>
 
 class IUnitList;
@@ -221,6 +222,12 @@ public:
         QHash<qint32, TUnit*> FFoundByNumber;
     };
     TMappingList* GetList() const;
+    // Runs an edit of the mapping with its register usage following it: the
+    // marks of the registers it names go before the edit, those it names
+    // afterwards come after it (also when the edit raises: those it names by
+    // then). A mapping its list does not hold yet has no marks (the list
+    // marks it once added): nothing moves.
+    void MoveUsageWith(const std::function<void()>& edit);
     TMappings2* GetMappings() const;
     TUnit* GetUnit() const;
     IUnitList* GetUnits() const;

@@ -189,7 +189,10 @@ TEST_F(KeyedRecords, A720RMTLoadedIntoNewAtAnotherUnitsAddressKeepsItsMappingsUn
     ASSERT_EQ(Units().GetCount(), count + 1) << TestPrompt().Texts().join(u'\n').toStdString();
     auto* read = dynamic_cast<TUnit720RMT*>(Units().UnitItem(count));
     ASSERT_NE(read, nullptr);
-    ASSERT_NE(read->GetLowestAddress(), reservoir->GetLowestAddress());
+    // It answers at the reservoir's address and keeps it, with a secondary
+    // address of its own: its address word is its own.
+    ASSERT_EQ(read->GetLowestAddress(), reservoir->GetLowestAddress());
+    ASSERT_NE(read->GetAddressWord(), reservoirWord);
     const QString readName = read->GetUnitName();
     const quint16 readWord = read->GetAddressWord();
     const QList<quint16> written = read->GetBlockMaps()->GetImageWords();

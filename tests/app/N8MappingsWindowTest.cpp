@@ -648,6 +648,92 @@ TEST_F(N8MappingsWindow, ALegacyWriteTheDiskRefusesLeavesTheMappingAndItsDestina
     Window->Projects->CloseProject();
 }
 
+// The registers a block write, a gather/scatter mapping and a block read
+// mark as used follow an edit of their registers in the mapping dialog: the
+// old registers count as free again and the new ones as used (the
+// destination's for the two that write, the own unit's for the read); an
+// edit cancelled leaves them as they were.
+TEST_F(N8MappingsWindow, ARegisterEditInTheMappingDialogMovesTheRegistersMarkedUsed)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* north = Unit<TUnitN8>(QStringLiteral("North Field"));
+    ASSERT_NE(north, nullptr);
+    auto* south = dynamic_cast<TUnitN8*>(AddSouthField());
+    ASSERT_NE(south, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    TObjectTableModel* model = page->Frame_Table->Model();
+
+    struct TCase
+    {
+        int Kind;
+        // The unit whose registers the mapping marks, and the registers:
+        // the one it starts at and the one it is edited to.
+        TUnitN8* Marked;
+        int From;
+        int To;
+    };
+    const std::vector<TCase> cases = {
+        {mk2BlockWrite, south, 2, 7}, {mk2GatherScatter, south, 3, 9}, {mk2BlockRead, north, 40002, 40007}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        const auto marks = [&c] {
+            return QList<int>{c.Marked->GetIOs()->GetRegisterCount(c.From), c.Marked->GetIOs()->GetRegisterCount(c.To)};
+        };
+        const QList<int> unmarked = marks();
+        // The dialog's registers: the marked side at `marked`.
+        const auto setRegisters = [&c](TForm_ViewMapping& form, int marked) {
+            const int local = c.Kind == mk2BlockRead ? marked : 10001;
+            const int remote = c.Kind == mk2BlockRead ? 1 : marked;
+            if (c.Kind == mk2GatherScatter) {
+                form.RandomAssociation()->SetRegisterPairs({{local, remote}});
+            } else {
+                TIOAssociationBlockView* block = form.Frame_IOAssociation->BlockItem();
+                ASSERT_NE(block, nullptr);
+                block->SetLocalFromEditor(0, local);
+                block->SetRemoteFromEditor(0, remote);
+                form.SpinEdit_IOCount->setValue(1);
+            }
+        };
+        const int count = model->RowCount();
+        {
+            TScriptedModal modal;
+            modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+                form.SelectKind(c.Kind);
+                form.ComboBox_Destination->setCurrentIndex(
+                    TUnitViewList::IndexOfUnitName(form.ComboBox_Destination, south->GetUnitID()));
+                form.Edit_MappingName->setText(QStringLiteral("Marks"));
+                ASSERT_NO_FATAL_FAILURE(setRegisters(form, c.From));
+                ASSERT_TRUE(form.Validate()) << TestPrompt().Texts().join(u'\n').toStdString();
+                form.BitBtn_OK->click();
+            });
+            page->BitBtn_Add->click();
+            ASSERT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
+        }
+        ASSERT_EQ(model->RowCount(), count + 1);
+        EXPECT_EQ(marks(), (QList<int>{unmarked.at(0) + 1, unmarked.at(1)}));
+
+        // Edited to the other register: cancelled, then applied.
+        page->Frame_Table->DrawGrid->setCurrentIndex(model->index(TObjectTableModel::ModelRowOfListIndex(count), 0));
+        for (const bool apply : {false, true}) {
+            SCOPED_TRACE(apply ? "applied" : "cancelled");
+            TScriptedModal modal;
+            modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
+                EXPECT_EQ(form.SelectedKind(), c.Kind);
+                ASSERT_NO_FATAL_FAILURE(setRegisters(form, c.To));
+                ASSERT_TRUE(form.Validate());
+                (apply ? form.BitBtn_OK : form.BitBtn_Cancel)->click();
+            });
+            page->BitBtn_Edit->click();
+            ASSERT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
+            const QList<int> expected =
+                apply ? QList<int>{unmarked.at(0), unmarked.at(1) + 1} : QList<int>{unmarked.at(0) + 1, unmarked.at(1)};
+            EXPECT_EQ(marks(), expected);
+        }
+    }
+    Window->Projects->CloseProject();
+}
+
 // Two 360 units at address 5 tell themselves apart by their secondary
 // address; a value from the second arrives at the N8 unit under legacy
 // registers 8..15. Its incoming mapping names the first unit and no sender

@@ -184,12 +184,14 @@ QString ShownTtr(TTheProfiMstr_Form& form)
 }
 
 // The file of the project's slave uninstalled from the network editor while
-// a second master has a slave of it too: both masters' slaves go without the
-// file, and both target rotation times drop by the slaves' share at once,
-// in memory and in the project's files, as the master properties show.
-// Installed again from the editor, the slaves take it at once and the times
-// grow back, in both masters, and stay so when the project is opened again.
-TEST_F(ProfibusInstallWindow, EveryMastersTargetRotationTimeFollowsTheFileOfItsSlaves)
+// a second master has a slave of it too: the database is stored as it
+// stands before the file goes, so both slaves stay configured with the bus
+// timing they count in (each master's stored record word for word as it
+// was, the master properties showing the same target rotation time),
+// though without their file once the masters are read again. Installed
+// again from the editor, the slaves take it at once and count as before,
+// in both masters, and stay so when the project is opened again.
+TEST_F(ProfibusInstallWindow, UninstallingAFileLeavesTheTimingOfItsSlavesAndInstallingItCountsThemAgain)
 {
     // The second master, at 4, with a slave of the file.
     ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("240-G"), 4, QStringLiteral("Profibus Master")));
@@ -205,26 +207,38 @@ TEST_F(ProfibusInstallWindow, EveryMastersTargetRotationTimeFollowsTheFileOfItsS
     // Tslot_Init (300) + 333.
     constexpr quint32 alone = 12411;
     constexpr quint32 withSlave = alone + 25 + 150 + 1 + 0 + 300 + 333;
-    const auto expectTtr = [&](quint32 ttr, const char* when) {
+    const auto expectTtr = [&](quint32 ttr, bool withFile, const char* when) {
         SCOPED_TRACE(when);
         for (TProfibusMstrConfig* master : masters()) {
             ASSERT_NE(master, nullptr);
             ASSERT_EQ(master->Database().SlaveCount(), 1);
             EXPECT_EQ(master->Database().GetTtr(), ttr) << master->Database().GetFileName().toStdString();
             EXPECT_EQ(StoredTtr(master->Database()), ttr) << master->Database().GetFileName().toStdString();
-            EXPECT_EQ(master->Database().GetSlave(0)->GetGSDFile() != nullptr, ttr == withSlave);
+            EXPECT_EQ(master->Database().GetSlave(0)->GetGSDFile() != nullptr, withFile);
         }
     };
-    ASSERT_NO_FATAL_FAILURE(expectTtr(withSlave, "with the file"));
+    ASSERT_NO_FATAL_FAILURE(expectTtr(withSlave, true, "with the file"));
+    // Each master's stored database record, word for word.
+    const auto storedDatabases = [&] {
+        QList<std::optional<QList<quint16>>> records;
+        for (TProfibusMstrConfig* master : masters()) {
+            const TProfibusDatabase& database = master->Database();
+            records.append(StoredRecordWords(database.GetFileName(), database.GetTypeWord(), database.GetUnitWord()));
+        }
+        return records;
+    };
+    const auto before = storedDatabases();
+    ASSERT_TRUE(before.at(0) && before.at(1));
 
     TestPrompt().Clear();
     ASSERT_NO_FATAL_FAILURE(UninstallThroughEditor(Gateway(), RepeaterModel));
     EXPECT_FALSE(Messages().contains(WatchdogRefused));
-    ASSERT_NO_FATAL_FAILURE(expectTtr(alone, "uninstalled"));
+    ASSERT_NO_FATAL_FAILURE(expectTtr(withSlave, false, "uninstalled"));
+    EXPECT_EQ(storedDatabases(), before);
     for (TUnit* gateway : {Gateway(), second})
         InEditorOf(gateway, [](TTheProfiMstr_Form& form) {
             EXPECT_TRUE(form.Panel(1)->GSDMissing());
-            EXPECT_EQ(ShownTtr(form), QString::number(alone));
+            EXPECT_EQ(ShownTtr(form), QString::number(withSlave));
         });
 
     // Installed again from elsewhere: the slave shows its device and the
@@ -238,12 +252,12 @@ TEST_F(ProfibusInstallWindow, EveryMastersTargetRotationTimeFollowsTheFileOfItsS
         EXPECT_EQ(form.Panel(1)->Caption(), QStringLiteral("(1) ") + RepeaterModel);
         EXPECT_EQ(ShownTtr(form), QString::number(withSlave));
     });
-    ASSERT_NO_FATAL_FAILURE(expectTtr(withSlave, "installed again"));
+    ASSERT_NO_FATAL_FAILURE(expectTtr(withSlave, true, "installed again"));
     InEditorOf(second, [](TTheProfiMstr_Form& form) { EXPECT_EQ(ShownTtr(form), QString::number(withSlave)); });
 
     ASSERT_NO_FATAL_FAILURE(Reopen());
     second = dynamic_cast<TUnit*>(Window->Session->Units()->FindByAddress(4));
-    ASSERT_NO_FATAL_FAILURE(expectTtr(withSlave, "opened again"));
+    ASSERT_NO_FATAL_FAILURE(expectTtr(withSlave, true, "opened again"));
 }
 
 // With the slave's file uninstalled and the bus parameters raised until the

@@ -219,7 +219,7 @@ TEST_P(UnitRoad, AUnitProgrammedFromTheWindowIsReadBackIntoANewUnit)
     EXPECT_TRUE(Window->isEnabled());
 }
 
-TEST_P(UnitRoad, LoadIntoNewGivesTheReadUnitAFreeAddressAndAUniqueName)
+TEST_P(UnitRoad, LoadIntoNewKeepsTheReadAddressAndGivesTheUnitAUniqueName)
 {
     ASSERT_NO_FATAL_FAILURE(OpenOnSimulatedPort());
     // A 240-2 added at 2 and written into the simulated unit.
@@ -244,44 +244,28 @@ TEST_P(UnitRoad, LoadIntoNewGivesTheReadUnitAFreeAddressAndAUniqueName)
         QStringLiteral("Programming Complete. Please power down the unit to complete programming.")))
         << TestPrompt().Texts().join(u'\n').toStdString();
 
-    // "Pump House" renamed on its page as a unit at 4 is named.
-    auto* pump = dynamic_cast<TUnit*>(Units().FindByName(QStringLiteral("Pump House")));
-    ASSERT_NE(pump, nullptr);
-    SelectUnit(pump)->UnitName_Edit->setText(QStringLiteral("240-2#4"));
-    ASSERT_EQ(pump->GetUnitName(), QStringLiteral("240-2#4"));
-    // Every unit's name and address once; the tree's caption and the page
-    // say what the unit says.
+    // Every unit's name once; the tree's caption and the page say what the
+    // unit says.
     const auto expectUnique = [this](const char* when) {
         SCOPED_TRACE(when);
         QStringList names;
-        QList<int> addresses;
         for (int i = 0; i < Units().GetCount(); ++i) {
             TUnit* unit = Units().UnitItem(i);
             EXPECT_FALSE(names.contains(unit->GetUnitName())) << unit->GetUnitName().toStdString();
             names.append(unit->GetUnitName());
-            if (unit->GetStoredTypeName() == QStringLiteral("240-2")) {
-                EXPECT_FALSE(addresses.contains(unit->GetLowestAddress())) << unit->GetUnitName().toStdString();
-                addresses.append(unit->GetLowestAddress());
-            }
             TTreeNode* node = Window->Tree->FindNodeOfUnit(unit);
             ASSERT_NE(node, nullptr);
             EXPECT_EQ(node->GetText(), unit->GetUnitName());
         }
     };
-    // Read back into new units: address 2 is the written unit's, so each
-    // stays at the address it was made at when that is free (4), else takes
-    // the first free one (3 is "Control Room"'s).
-    struct TCase
-    {
-        int MadeAt;
-        int Address;
-        QString Name;
-    };
+    // Read back into new units made at 4, each loaded although the written
+    // unit holds address 2: each stays at 2, the address the unit answers
+    // at, under a name of its own ("240-2#2" is the written unit's).
     const int before = Units().GetCount();
-    for (const TCase& c : {TCase{4, 4, QStringLiteral("240-2#4 (1)")}, TCase{3, 1, QStringLiteral("240-2#1")}}) {
-        SCOPED_TRACE(c.MadeAt);
+    Dialogs.PickedAddress = 4;
+    for (const QString& name : {QStringLiteral("240-2#2 (1)"), QStringLiteral("240-2#2 (2)")}) {
+        SCOPED_TRACE(name.toStdString());
         const int count = Units().GetCount();
-        Dialogs.PickedAddress = c.MadeAt;
         TestPrompt().Clear();
         {
             TScriptedModal modal;
@@ -291,18 +275,20 @@ TEST_P(UnitRoad, LoadIntoNewGivesTheReadUnitAFreeAddressAndAUniqueName)
             });
             Window->UnitOptions_LoadNew->trigger();
         }
+        EXPECT_TRUE(TestPrompt().Texts().join(u'\n').contains(QStringLiteral("Continue load anyway?")))
+            << TestPrompt().Texts().join(u'\n').toStdString();
         EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Loading Complete.")))
             << TestPrompt().Texts().join(u'\n').toStdString();
         ASSERT_EQ(Units().GetCount(), count + 1);
         TUnit* read = Units().UnitItem(count);
         EXPECT_EQ(Window->Units->SelectedUnit(), read);
-        EXPECT_EQ(read->GetLowestAddress(), c.Address);
-        EXPECT_EQ(read->GetUnitName(), c.Name);
+        EXPECT_EQ(read->GetLowestAddress(), 2);
+        EXPECT_EQ(read->GetUnitName(), name);
         TUnitPage* readPage = qobject_cast<TUnitPage*>(Window->Pages->MadePageOfKind(NodeKinds::Unit));
         ASSERT_NE(readPage, nullptr);
-        EXPECT_EQ(readPage->UnitName_Edit->text(), c.Name);
-        EXPECT_EQ(readPage->UnitAddress_Label->text(), QString::number(c.Address));
-        EXPECT_EQ(Window->Tree->Selected()->GetText(), c.Name);
+        EXPECT_EQ(readPage->UnitName_Edit->text(), name);
+        EXPECT_EQ(readPage->UnitAddress_Label->text(), QStringLiteral("2"));
+        EXPECT_EQ(Window->Tree->Selected()->GetText(), name);
         expectUnique("read");
     }
 

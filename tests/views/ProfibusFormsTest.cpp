@@ -727,9 +727,15 @@ TEST_F(ProfibusForms, InstallingAFileOfAnExistingNameFails)
     form.Finish();
 }
 
-TEST_F(ProfibusForms, UninstallingSavesOnceAndLeavesTheSlavesWithoutTheFile)
+// The database is stored as it stands before the file goes: the slave of
+// the file stays with the target rotation time, Data_Control_Time and
+// watchdog factors it counts in, and the editor does not store it again.
+TEST_F(ProfibusForms, UninstallingSavesTheDatabaseAsItStandsOnce)
 {
     TProfibusDatabaseEntry& slave = AddSlave(CompactIdent, 5);
+    const quint32 ttr = Database().GetTtr();
+    ASSERT_TRUE(Database().IsModified());
+
     TTheProfiMstr_Form form;
     form.Open(*Config);
     int reloads = 0;
@@ -742,15 +748,14 @@ TEST_F(ProfibusForms, UninstallingSavesOnceAndLeavesTheSlavesWithoutTheFile)
         EXPECT_TRUE(form.UninstallGSDFile(File(CompactIdent)));
     }
     EXPECT_FALSE(form.SaveOnClose());
-    EXPECT_FALSE(Database().IsModified()); // saved
+    EXPECT_FALSE(Database().IsModified());
+    EXPECT_EQ(Database().GetTtr(), ttr);
+    EXPECT_EQ(slave.GetGSDFile() != nullptr, true);
     // Not while the editor still uses the master: the page that opened it
     // loads the mappings again once it has closed.
     EXPECT_EQ(reloads, 0);
     EXPECT_EQ(File(CompactIdent), nullptr);
     EXPECT_FALSE(QFileInfo::exists(GSD.Path(QStringLiteral("compact.gsd"))));
-    // The slave is at once what the reload makes of it: its record without
-    // a file to read it with.
-    EXPECT_EQ(slave.GetGSDFile(), nullptr);
     EXPECT_EQ(slave.IdentNumber(), CompactIdent);
     form.Finish();
 }

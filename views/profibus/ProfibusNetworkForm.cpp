@@ -1062,27 +1062,22 @@ bool TTheProfiMstr_Form::UninstallGSDFile(const std::shared_ptr<const TGSDFile>&
         MessageDlg(QStringLiteral("Are you sure you want to delete the file ") + file->GetPath() + QStringLiteral("?"),
                    TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
         return false;
-    // The slaves of the file, in every master of the project, take the next
-    // file of their ident or none, and count in their master's target
-    // rotation time accordingly. A master whose watchdog cannot be
-    // calculated so keeps the file where it is.
-    TProfibusGSDChange change(ProjectProfibusDatabases(FDatabase));
+    THourglass hourglass;
+    // The master database is stored as it stands before the file goes: its
+    // slaves of the file stay configured, and the bus timing they count in
+    // (the target rotation time, Data_Control_Time, the slaves' watchdog
+    // factors) stays as it is. A database that cannot be stored keeps the
+    // file installed and the editor open.
     try {
-        change.Apply(TProfibusGSDChange::Uninstalled(TheGSDLibrary(), file.get()));
+        FDatabase->SaveToFile();
     } catch (const Exception& e) {
-        RefreshNetwork();
         ShowError(e.Message());
         return false;
     }
-    if (!QFile::remove(file->GetPath())) {
-        change.Undo();
-        RefreshNetwork();
+    if (!QFile::remove(file->GetPath()))
         return false;
-    }
-    THourglass hourglass;
-    FDatabase->SaveToFile();
+    // Stored already: the editor's close does not store it again.
     FSaveOnClose = false;
-    SaveOtherDatabases(change.Changed());
     TheGSDLibrary().RemoveFile(file.get());
     // No node names the file any more.
     BuildCatalogue();

@@ -428,11 +428,12 @@ protected:
         User.Check(QStringLiteral("two units"), [&window] {
             ASSERT_NE(window.Session->Units(), nullptr);
             ASSERT_EQ(window.Session->Units()->GetCount(), 2);
-            // The unit read into a new one is apart from the one it was read
-            // from: its own name and address.
+            // The unit read into a new one keeps the address it answers at,
+            // loaded anyway beside the one it was read from, under its own
+            // name.
             const QList<TUnit*> units = window.Session->Units()->Units();
             EXPECT_NE(units[0]->GetUnitName(), units[1]->GetUnitName());
-            EXPECT_NE(units[0]->GetAddress(), units[1]->GetAddress());
+            EXPECT_EQ(units[0]->GetAddress(), units[1]->GetAddress());
         });
     }
 

@@ -950,20 +950,22 @@ bool TForm_ViewMapping::ApplyClick()
             CreateInList(SelectedKind(), values);
         } else {
             // The marks released at load come back before the mapping takes
-            // its new values.
+            // its new values; the mapping moves them to what it names then.
             FMapping->AddUsage();
             FUsageReleased = false;
             // A mapping the file cannot take keeps what the file holds (a
             // legacy write puts back its values and its destination's
-            // incoming mapping itself).
+            // incoming mapping itself). The marks of what it names by then
+            // are released first: the dialog marks what it names after the
+            // undo when it closes.
             TObjectChange change({FMapping});
             try {
                 AssignToMapping(FMapping, values);
             } catch (...) {
-                if (!TMappingV1Write::AsMappingV1Write(FMapping))
-                    change.Undo();
                 FMapping->RemoveUsage();
                 FUsageReleased = true;
+                if (!TMappingV1Write::AsMappingV1Write(FMapping))
+                    change.Undo();
                 throw;
             }
             if (FMapping->IsMesh() && FContainer && values.DeviceDestination.UnitID.isEmpty()) {
