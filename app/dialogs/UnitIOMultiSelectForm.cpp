@@ -50,6 +50,7 @@ TForm_UnitIOMultiSelect::TForm_UnitIOMultiSelect(QWidget* owner) : TForm_View(ow
     GroupBox_FirstIO->setObjectName(QStringLiteral("GroupBox_FirstIO"));
     auto* first = new QVBoxLayout(GroupBox_FirstIO);
     ListView_DestIO = NewIOList("ListView_DestIO", GroupBox_FirstIO);
+    SetActiveControl(ListView_DestIO);
     Edit_FirstIO = new QLineEdit(GroupBox_FirstIO);
     Edit_FirstIO->setObjectName(QStringLiteral("Edit_FirstIO"));
     first->addWidget(ListView_DestIO, 1);
