@@ -50,9 +50,9 @@ TForm_UnitIOMultiSelect::TForm_UnitIOMultiSelect(QWidget* owner) : TForm_View(ow
     GroupBox_FirstIO->setObjectName(QStringLiteral("GroupBox_FirstIO"));
     auto* first = new QVBoxLayout(GroupBox_FirstIO);
     ListView_DestIO = NewIOList("ListView_DestIO", GroupBox_FirstIO);
-    SetActiveControl(ListView_DestIO);
     Edit_FirstIO = new QLineEdit(GroupBox_FirstIO);
     Edit_FirstIO->setObjectName(QStringLiteral("Edit_FirstIO"));
+    SetActiveControl(Edit_FirstIO);
     first->addWidget(ListView_DestIO, 1);
     first->addWidget(Edit_FirstIO);
     GroupBox_MappedIOs = new QGroupBox(QStringLiteral("Items mapped in order"), this);

@@ -20,7 +20,6 @@ TForm_UnitsList::TForm_UnitsList(QWidget* owner) : TForm_View(owner)
     setMinimumSize(227, 235);
     auto* column = new QVBoxLayout(this);
     ListView_Units = new TRowListView(this, 3);
-    SetActiveControl(ListView_Units);
     ListView_Units->setObjectName(QStringLiteral("ListView_Units"));
     TRowListModel* model = ListView_Units->Model();
     model->SetColumnCaption(0, QStringLiteral("Unit Name"));

@@ -49,7 +49,6 @@ TAddressPicker_Form::TAddressPicker_Form(QWidget* owner) : TForm_Base(owner)
     setMinimumSize(294, 417);
     auto* column = new QVBoxLayout(this);
     Address_ListView = new TRowListView(this, 2);
-    SetActiveControl(Address_ListView);
     Address_ListView->setObjectName(QStringLiteral("Address_ListView"));
     Address_ListView->Model()->SetColumnCaption(0, QStringLiteral("Unit Address"));
     Address_ListView->Model()->SetColumnCaption(1, QStringLiteral("Unit Name"));
