@@ -4,11 +4,14 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/widgets/ControlRescale.h"
 
+#include <QAbstractSpinBox>
 #include <QActionEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
@@ -96,6 +99,10 @@ bool TForm_Base::event(QEvent* event)
         FitCaption();
     if ((event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) && isVisible())
         GrowToLayout();
+    // A show of the program's own (not a window restored by the window
+    // system): the form has filled its controls in its show handler.
+    if (event->type() == QEvent::Show && !event->spontaneous() && isVisible())
+        FocusActiveControl();
     // A form that grows while it is shown (a dialog whose layout widens for
     // the chosen kind) keeps its position, which may carry its far edge off
     // the screen.
@@ -272,6 +279,33 @@ void TForm_Base::AssignUniqueName()
 bool TForm_Base::CanLeave()
 {
     return true;
+}
+
+// ---- The control the form asks for ---------------------------------------------------
+
+void FocusWithTextSelected(QWidget* control)
+{
+    if (!control)
+        return;
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->selectAll();
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(control))
+        spin->selectAll();
+    else if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
+    control->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* TForm_Base::ActiveControl() const
+{
+    return FActiveControl;
+}
+
+void TForm_Base::FocusActiveControl()
+{
+    QWidget* control = ActiveControl();
+    if (control && control->window() == this && control->isVisibleTo(this) && control->isEnabled())
+        FocusWithTextSelected(control);
 }
 
 // ---- Modal showing ---------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "views/FormCore.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -46,6 +47,11 @@ TSeam<IModalWatcher*>& ModalWatcherSeam();
 using TScreenWorkArea = std::function<QRect(const QWidget* window)>;
 TSeam<TScreenWorkArea>& ScreenWorkAreaSeam();
 QRect ScreenWorkAreaOf(const QWidget* window);
+// Gives the control the keyboard focus with its whole text selected (an
+// edit box, a spin box, an editable combo box); other controls just take
+// the focus.
+void FocusWithTextSelected(QWidget* control);
+
 // The width a window needs to show its whole caption in its title bar: the
 // caption in the bold title font, with room for the window's icon and its
 // buttons. The title font the window manager draws with is not known
@@ -156,6 +162,20 @@ public:
     // answers mrCancel, as model code expects of modal results.
     virtual int ShowModal();
 
+    // ---- The control the form asks for --------------------------------------------------
+    // Each time the form is shown (a dialog kept for the program's life is
+    // shown many times), this control takes the keyboard focus with its
+    // text selected, so that what the user types replaces the value shown.
+    // None by default: the form's tab order decides.
+    void SetActiveControl(QWidget* control) { FActiveControl = control; }
+    // The control asked for; a form whose layout changes with what it edits
+    // answers the control of its current layout. Skipped while hidden or
+    // disabled.
+    virtual QWidget* ActiveControl() const;
+    // Runs by itself when the form is shown, after the form filled its
+    // controls.
+    void FocusActiveControl();
+
     // ---- Busy flag ---------------------------------------------------------------
     // Sets Busy around the call and restores its former value afterwards, also
     // when the call raises; calls nest.
@@ -189,6 +209,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QPointer<QWidget> FActiveControl;
     TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
     bool FCreated = false;
     bool FKeepingOnScreen = false;

@@ -49,6 +49,7 @@ TForm_EditValues::TForm_EditValues(QWidget* owner) : TForm_View(owner)
     auto* values = new QGridLayout;
     Label_Value1 = NewLabel("Label_Value1", this);
     Edit_Value1 = new QLineEdit(this);
+    SetActiveControl(Edit_Value1);
     Edit_Value1->setObjectName(QStringLiteral("Edit_Value1"));
     Label_Value1Note = NewLabel("Label_Value1Note", this);
     Label_Value2 = NewLabel("Label_Value2", this);

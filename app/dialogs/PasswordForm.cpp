@@ -77,6 +77,7 @@ TPasswordForm::TPasswordForm(QWidget* owner) : TForm_View(owner)
         NewSpeedButton("SecurityCancel_SpeedButton", QStringLiteral("Cancel"), Security_GroupBox);
     SecurityCode_Label = new QLabel(QStringLiteral("Project Password"), Security_GroupBox);
     SecurityCode_MaskEdit = NewMaskEdit("SecurityCode_MaskEdit", Security_GroupBox);
+    SetActiveControl(SecurityCode_MaskEdit);
     SecurityConfirm_Label = new QLabel(QStringLiteral("Confirm Password"), Security_GroupBox);
     SecurityConfirm_MaskEdit = NewMaskEdit("SecurityConfirm_MaskEdit", Security_GroupBox);
     grid->addWidget(EnableSecurity_CheckBox, 0, 0);

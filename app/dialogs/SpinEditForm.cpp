@@ -20,6 +20,7 @@ TForm_SpinEdit::TForm_SpinEdit(QWidget* owner) : TForm_View(owner)
     Label_Field = new QLabel(this);
     Label_Field->setObjectName(QStringLiteral("Label_Field"));
     SpinEdit = new QSpinBox(this);
+    SetActiveControl(SpinEdit);
     SpinEdit->setObjectName(QStringLiteral("SpinEdit"));
     row->addWidget(Label_Field);
     row->addWidget(SpinEdit, 1);

@@ -52,6 +52,7 @@ TForm_UnitIOMultiSelect::TForm_UnitIOMultiSelect(QWidget* owner) : TForm_View(ow
     ListView_DestIO = NewIOList("ListView_DestIO", GroupBox_FirstIO);
     Edit_FirstIO = new QLineEdit(GroupBox_FirstIO);
     Edit_FirstIO->setObjectName(QStringLiteral("Edit_FirstIO"));
+    SetActiveControl(Edit_FirstIO);
     first->addWidget(ListView_DestIO, 1);
     first->addWidget(Edit_FirstIO);
     GroupBox_MappedIOs = new QGroupBox(QStringLiteral("Items mapped in order"), this);

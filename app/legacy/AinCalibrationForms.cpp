@@ -112,6 +112,7 @@ TTheAinRange_Form::TTheAinRange_Form(QWidget* owner) : TForm_View(owner)
     auto* custom = new QGroupBox(QStringLiteral("Custom Ain Range:"), this);
     auto* fields = new QFormLayout(custom);
     LoValue_Edit = NewNamedControl<QLineEdit>("LoValue_Edit", custom);
+    SetActiveControl(LoValue_Edit);
     HiValue_Edit = NewNamedControl<QLineEdit>("HiValue_Edit", custom);
     Units_Edit = NewNamedControl<QLineEdit>("Units_Edit", custom);
     fields->addRow(QStringLiteral("Low Value:"), LoValue_Edit);

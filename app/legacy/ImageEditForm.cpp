@@ -21,6 +21,7 @@ TImageEdit_Form::TImageEdit_Form(QWidget* owner) : TForm_View(owner)
     auto* row = new QHBoxLayout;
     Register_Label = NewNamedControl<QLabel>("Register_Label", this);
     RegisterValue_Edit = NewNamedControl<QLineEdit>("RegisterValue_Edit", this);
+    SetActiveControl(RegisterValue_Edit);
     row->addWidget(Register_Label);
     row->addWidget(RegisterValue_Edit, 1);
     column->addLayout(row);

@@ -141,6 +141,7 @@ TTheUpdatetimesForm::TTheUpdatetimesForm(QWidget* owner) : TForm_View(owner)
         return edit;
     };
     Days_Edit = box("Days_Edit", 3);
+    SetActiveControl(Days_Edit);
     Hours_Edit = box("Hours_Edit", 2);
     Mins_Edit = box("Mins_Edit", 2);
     Secs_Edit = box("Secs_Edit", 2);
@@ -364,6 +365,7 @@ TTheSensConfig_Form::TTheSensConfig_Form(QWidget* owner) : TForm_View(owner)
     auto* grid = new QGridLayout;
     AddIdentityRows(grid, this, Unit_Label, &IOType_Label, "IOType_Label", Address_Label);
     Sensitivity_Edit = NewNamedControl<QLineEdit>("Sensitivity_Edit", this);
+    SetActiveControl(Sensitivity_Edit);
     Units_Label = NewLabel("Units_Label", this);
     auto* value = new QHBoxLayout;
     value->addWidget(Sensitivity_Edit);
@@ -464,6 +466,7 @@ TTheSetPointConfig_Form::TTheSetPointConfig_Form(QWidget* owner) : TForm_View(ow
     grid->addWidget(Unit_Label, 0, 1, 1, 2);
     grid->addWidget(Name_Label, 1, 0, 1, 3);
     High_Edit = NewNamedControl<QLineEdit>("High_Edit", this);
+    SetActiveControl(High_Edit);
     HiSP_Label = NewLabel("HiSP_Label", this);
     Low_Edit = NewNamedControl<QLineEdit>("Low_Edit", this);
     LoSP_Label = NewLabel("LoSP_Label", this);
@@ -576,6 +579,7 @@ TThePinConfig_Form::TThePinConfig_Form(QWidget* owner) : TForm_View(owner)
     grid->addWidget(Unit_Label, 0, 1);
     grid->addWidget(Label_IO, 1, 0, 1, 2);
     Sens_Edit = NewNamedControl<QLineEdit>("Sens_Edit", this);
+    SetActiveControl(Sens_Edit);
     SpinUp_Button = NewNamedControl<QToolButton>("SpinUp_Button", this);
     SpinUp_Button->setArrowType(Qt::UpArrow);
     SpinDown_Button = NewNamedControl<QToolButton>("SpinDown_Button", this);
@@ -759,6 +763,7 @@ TThePulsedInputRate_Form::TThePulsedInputRate_Form(QWidget* owner) : TForm_View(
     auto* grid = new QGridLayout;
     AddIdentityRows(grid, this, Unit_Label, nullptr, nullptr, Address_Label);
     Rate_Edit = NewNamedControl<QLineEdit>("Rate_Edit", this);
+    SetActiveControl(Rate_Edit);
     auto* rate = new QHBoxLayout;
     rate->addWidget(Rate_Edit);
     rate->addWidget(new QLabel(QStringLiteral("Hz"), this));

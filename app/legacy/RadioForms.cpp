@@ -110,6 +110,7 @@ TTheTxFrequency_Form::TTheTxFrequency_Form(QWidget* owner) : TForm_View(owner)
     auto* column = new QVBoxLayout(this);
     auto* fields = new QFormLayout;
     Frequency_Edit = NewNamedControl<QLineEdit>("Frequency_Edit", this);
+    SetActiveControl(Frequency_Edit);
     auto* frequencyRow = new QHBoxLayout;
     frequencyRow->addWidget(Frequency_Edit, 1);
     frequencyRow->addWidget(new QLabel(QStringLiteral("MHz"), this));

@@ -216,6 +216,15 @@ int TForm_UnitDetail::ShowModal()
     return TForm_Base::ShowModal();
 }
 
+QWidget* TForm_UnitDetail::ActiveControl() const
+{
+    if (!Panel_Time->isHidden())
+        return Edit_TimerDays->isEnabled() ? static_cast<QWidget*>(Edit_TimerDays) : CheckBox_DisableTime;
+    if (!Panel_Text->isHidden())
+        return Edit_Value;
+    return CheckBox;
+}
+
 void TForm_UnitDetail::CheckBox_DisableTimeClick()
 {
     if (CheckBox_DisableTime->isChecked()) {

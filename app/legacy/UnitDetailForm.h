@@ -66,6 +66,9 @@ public:
     void GetPeriod(int& days, int& hours, int& minutes, double& seconds, bool& disabled) const override;
     void SetCurrentDetail(TUnitDetail* detail, TUnit* unit) override;
     int ShowModal() override;
+    // The value box, the days box (the Disable box while the period is
+    // disabled) or the check box, by the layout shown.
+    QWidget* ActiveControl() const override;
 
 private:
     // Checks the period boxes (a single digit of days, hours or minutes

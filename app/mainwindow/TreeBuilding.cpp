@@ -433,6 +433,8 @@ void TTreeController::SortTree()
         for (int row = 0; row < sorted.size(); ++row)
             tree->MoveNode(sorted.at(row), row);
     }
+    // The selected node may have moved out of the tree's view.
+    FNavigator->ScrollToSelected();
 }
 
 void TTreeController::ShowUnitName(const TUnit* unit)

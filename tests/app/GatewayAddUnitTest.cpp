@@ -29,6 +29,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QTreeView>
 
 namespace tarvix::test {
 namespace {
@@ -214,6 +215,39 @@ TEST_F(GatewayAddUnit, ChangeProtocolOffersTheSameProtocols)
     ASSERT_NE(imagePage, nullptr);
     EXPECT_EQ(imagePage->CurrentImage()->GetTypeWord(), 2);
     EXPECT_EQ(imagePage->MM_GroupBox->title(), QStringLiteral("Modbus Slave Settings"));
+}
+
+// After the protocol changes, the gateway's node is selected again where
+// the tree sorts it, and the tree shows it: it is not left scrolled to the
+// end, where the node was made.
+TEST_F(GatewayAddUnit, ThePageOfAChangedProtocolKeepsItsNodeInView)
+{
+    auto* gateway = dynamic_cast<TUnit*>(Window->Session->Units()->FindByName(QStringLiteral("Control Room")));
+    ASSERT_NE(gateway, nullptr);
+    QTreeView* view = Window->Tree->TreeView();
+    Window->Tree->ExpandAll1Click();
+    // A tree far longer than its view.
+    view->setFixedHeight(4 * view->sizeHintForRow(0) + 2 * view->frameWidth());
+    ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(gateway)));
+    auto* page = qobject_cast<TUnitPage*>(Window->Pages->CurrentPage());
+    ASSERT_NE(page, nullptr);
+    TScriptedModal modal;
+    modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+        form.ProtocolTypes_ComboBox->setCurrentIndex(
+            form.ProtocolTypes_ComboBox->findText(QStringLiteral("Modbus Slave")));
+        form.OK_BitBtn->click();
+    });
+    TestPrompt().Answer(mrOk); // "Are you sure you want to change the Protocol Type ..."
+    page->ChangeProtocol_Button->click();
+    ASSERT_TRUE(modal.ScriptUsedUp());
+    ASSERT_EQ(gateway->GetProtocolTypeIndex(), 2);
+    TTreeNode* node = Window->Tree->Selected();
+    ASSERT_EQ(node, Window->Tree->FindNodeOfUnit(gateway));
+    QCoreApplication::processEvents();
+    const QModelIndex index = Window->Tree->TreeModel()->IndexOf(node);
+    const QRect shown = view->visualRect(index);
+    EXPECT_TRUE(shown.isValid() && shown.top() >= 0 && shown.bottom() < view->viewport()->height())
+        << shown.top() << " in " << view->viewport()->height();
 }
 
 // The protocol the user chooses is in the image file from the moment it is

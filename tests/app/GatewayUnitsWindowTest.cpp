@@ -245,6 +245,32 @@ TEST_F(GatewayUnitsWindow, LeavingTheUnitDetailDialogKeepsTheChosenRow)
     }
 }
 
+// Each time the unit detail dialog opens, the value box has the focus with
+// the old value selected: what the user types replaces it and Return keeps
+// it. The dialog lives for the program, so its second showing counts.
+TEST_F(GatewayUnitsWindow, TheUnitDetailTakesWhatIsTypedEachTimeItOpens)
+{
+    Open(QStringLiteral("gateway"));
+    TUnitDetailsPage* page = ShowDetailsPage(QStringLiteral("Ethernet"));
+    ASSERT_NE(page, nullptr);
+    for (const QString& typed : {QStringLiteral("2"), QStringLiteral("3")}) {
+        SCOPED_TRACE(typed.toStdString());
+        page->Model()->SelectAndShow(0);
+        TScriptedModal modal;
+        modal.Expect<TForm_UnitDetail>([&](TForm_UnitDetail& form) {
+            ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == form.Edit_Value; }, 2000))
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+            EXPECT_EQ(form.Edit_Value->selectedText(), form.Edit_Value->text());
+            // Typed where the keyboard is, as the user types.
+            QTest::keyClicks(nullptr, typed);
+            QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        });
+        page->UnitWide_BitBtn->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+        EXPECT_EQ(Rows(*page).value(0).section(u'|', 1, 1), typed) << Join(TestPrompt().Texts()).toStdString();
+    }
+}
+
 // ---- The gateways' reports ------------------------------------------------------------------------------------------
 
 // A 240-G without mappings: its details among the detail rows, "None" in

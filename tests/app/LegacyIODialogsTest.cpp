@@ -5,18 +5,23 @@
 #include "app/legacy/ImageEditForm.h"
 #include "app/mainwindow/MainForm.h"
 #include "app/shell/UnitsToReprogram.h"
+#include "common/ScriptedModal.h"
 #include "common/ScriptedPrompt.h"
+#include "common/TestSupport.h"
 #include "legacy/LegacyTestSupport.h"
 #include "legacy/io/PulsedIO.h"
 #include "legacy/io/PulsedRate.h"
 #include "legacy/io/Setpoint.h"
 #include "legacy/io/UpdateTime.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -415,6 +420,69 @@ TEST_F(LegacyIODialogs, SensitivityTypesAndRange)
     form.OK_BitBtnClick();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(analogue->GetValue().toDouble(), 5.0);
+}
+
+// Each value dialog opens with the focus in its value box and the value
+// selected, also when it is shown again (the dialogs live for the program):
+// the keys the user types replace the value.
+TEST_F(LegacyIODialogs, TheKeysTypedLandInTheValueBoxEachTimeADialogOpens)
+{
+    TTheSensConfig_Form sensitivity;
+    sensitivity.SetRow(Point(QStringLiteral("AIN1"))->GetSensitivity());
+    TTheSetPointConfig_Form setpoint;
+    setpoint.SetSetpoint(IO->FindSetpoint(TIOType::SETPOINT, 1));
+    TThePinConfig_Form count;
+    count.SetRow(IO->FindPulsedInputCount(TIOType::PINCOUNT, 1));
+    TUpdateTime* time = Point(QStringLiteral("DIN1"))->GetUpdateTime();
+    ASSERT_NE(time, nullptr);
+    time->SetUpdateTime(QStringLiteral("00:01:02:03"));
+    TTheUpdatetimesForm update;
+    update.SetRow(time, QStringLiteral("Input 1"));
+    TImageEdit_Form image;
+    image.SetValue(0x1234, TImageEdit_Form::Hex);
+    struct TCase
+    {
+        const char* Name;
+        TForm_Base* Form;
+        QLineEdit* Value;
+    };
+    const TCase cases[] = {
+        {"sensitivity", &sensitivity, sensitivity.Sensitivity_Edit},
+        {"set point", &setpoint, setpoint.High_Edit},
+        {"pulse count", &count, count.Sens_Edit},
+        {"update time", &update, update.Days_Edit},
+        {"register value", &image, image.RegisterValue_Edit},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const int showing : {1, 2}) {
+            SCOPED_TRACE(showing);
+            QString shown;
+            QString typed;
+            TScriptedModal modal;
+            modal.Expect<TForm_View>([&](TForm_View& form) {
+                EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == c.Value; }, 2000))
+                    << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                    : std::string("none"));
+                shown = c.Value->text();
+                EXPECT_EQ(c.Value->selectedText(), shown);
+                QTest::keyClicks(nullptr, QStringLiteral("7"));
+                typed = c.Value->text();
+                // The user leaves by another control: the next showing
+                // starts afresh.
+                for (auto* button : form.findChildren<QPushButton*>())
+                    if (button->isVisible()) {
+                        button->setFocus();
+                        break;
+                    }
+                form.reject();
+            });
+            c.Form->ShowModal();
+            EXPECT_TRUE(modal.ScriptUsedUp());
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_EQ(typed, QStringLiteral("7"));
+        }
+    }
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
 #include "foundation/text/Utilities.h"
+#include "n8model/units/UnitN8Base.h"
 #include "project/unitlist/UnitsObject.h"
+#include "views/frames/FrameViewFieldString.h"
 #include "views/n8/FrameIPAddress.h"
 #include "views/n8/FrameIPAddressAndSubnet.h"
 #include "views/n8/NetworkRadioForm.h"
@@ -191,6 +193,57 @@ TEST_F(N8UnitPageWindow, ConnectToUnitOpensCentredOnTheMainWindow)
     EXPECT_TRUE(modal.ScriptUsedUp());
     EXPECT_EQ(parent, Window);
     EXPECT_LE((centre - Window->frameGeometry().center()).manhattanLength(), 40);
+    Window->Projects->CloseProject();
+}
+
+// The login password on the pages of an N8 and of a mesh unit is shown and
+// typed masked; what the field stores, and keeps with the project, is what
+// was typed.
+TEST_F(N8UnitPageWindow, ThePasswordIsMaskedAndStoredAsTyped)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("n8"));
+    ASSERT_TRUE(CopyFixtureProject(QStringLiteral("n8"), folder));
+    OpenProjectThroughWindow(*Window, folder);
+    const auto passwordEdit = [this](const QString& name) -> QLineEdit* {
+        TUnitN8Base* unit = TUnitN8Base::AsUnitN8Base(Window->Session->Units()->FindByName(name));
+        if (!unit || !Window->Tree->SelectNode(Window->Tree->FindNodeOfUnit(unit)))
+            return nullptr;
+        QCoreApplication::processEvents();
+        const TFieldDynamic* password = unit->GetFieldList()->FieldByName(QStringLiteral("Password"));
+        for (TFrame_ViewFieldString* each : Window->findChildren<TFrame_ViewFieldString*>())
+            if (each->isVisible() && password && each->StringField == password)
+                return each->Edit_FieldValue;
+        return nullptr;
+    };
+    const auto stored = [this](const QString& name) {
+        TUnitN8Base* unit = TUnitN8Base::AsUnitN8Base(Window->Session->Units()->FindByName(name));
+        return unit ? unit->GetPassword() : QStringLiteral("(no unit)");
+    };
+    const QStringList units = {QStringLiteral("North Field"), QStringLiteral("Mesh Relay")};
+    const QString typed = QStringLiteral("s3cret \"pw\"");
+    for (const QString& name : units) {
+        SCOPED_TRACE(name.toStdString());
+        QLineEdit* edit = passwordEdit(name);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(edit->text(), stored(name));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(stored(name), typed);
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+    }
+    Window->Projects->CloseProject();
+    OpenProjectThroughWindow(*Window, folder);
+    for (const QString& name : units) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(stored(name), typed);
+        QLineEdit* edit = passwordEdit(name);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(edit->text(), typed);
+    }
     Window->Projects->CloseProject();
 }
 

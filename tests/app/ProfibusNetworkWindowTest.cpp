@@ -1020,5 +1020,47 @@ TEST_F(ProfibusNetworkWindow, AUniversalModuleClosedWithoutOKKeepsItsBytes)
     });
 }
 
+// After the master's or a slave's dialog closes, the keys go where they went
+// before it opened: to the panel or the station list it was opened from,
+// never to the device catalogue.
+TEST_F(ProfibusNetworkWindow, TheKeysStayWhereTheStationsDialogWasOpened)
+{
+    const auto focusName = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? std::string(focus->metaObject()->className()) + ' ' + focus->objectName().toStdString()
+                     : std::string("none");
+    };
+    InEditor(
+        [&](TTheProfiMstr_Form& form) {
+            ASSERT_EQ(form.PanelCount(), 2);
+            QTreeWidgetItem* catalogueItem = form.Catalogue()->currentItem();
+            for (const int panel : {0, 1}) {
+                SCOPED_TRACE(panel);
+                QTest::mouseClick(form.Panel(panel), Qt::LeftButton);
+                ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == form.Panel(panel); }, 2000))
+                    << focusName();
+                QTest::mouseDClick(form.Panel(panel), Qt::LeftButton);
+                EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == form.Panel(panel); }, 2000))
+                    << focusName();
+                QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Down);
+                EXPECT_EQ(form.Catalogue()->currentItem(), catalogueItem);
+            }
+            // From the master's row of the station list: the list again.
+            QTest::mouseClick(form.Panel(0), Qt::LeftButton);
+            DoubleClickRow(form, 0);
+            EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == form.StationList(); }, 2000))
+                << focusName();
+            EXPECT_EQ(form.Catalogue()->currentItem(), catalogueItem);
+        },
+        [&](TScriptedModal& modal) {
+            modal.Expect<TTheProfiMstrProperties_Form>(
+                [](TTheProfiMstrProperties_Form& form) { ClickButton(form, QDialogButtonBox::Ok); });
+            modal.Expect<TTheProfiModuleProperties_Form>(
+                [](TTheProfiModuleProperties_Form& form) { ClickButton(form, QDialogButtonBox::Ok); });
+            modal.Expect<TTheProfiMstrProperties_Form>(
+                [](TTheProfiMstrProperties_Form& form) { ClickButton(form, QDialogButtonBox::Cancel); });
+        });
+}
+
 } // namespace
 } // namespace tarvix::test

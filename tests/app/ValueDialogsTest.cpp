@@ -7,6 +7,7 @@
 #include "app/dialogs/UnitsListForm.h"
 #include "common/ScriptedModal.h"
 #include "common/ScriptedPrompt.h"
+#include "common/TestSupport.h"
 #include "devices/units/EditValuesDialog.h"
 #include "legacy/LegacyTestSupport.h"
 #include "project/unitlist/UnitAddressList.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -260,6 +262,39 @@ TEST(SpinEditDialog, TheValueComesBackLimitedWhateverTheAnswer)
                   c.Ok);
         EXPECT_EQ(result, c.Result);
     }
+}
+
+// The two-value dialog (kept for the program) and the number dialog open
+// with the focus in their first value, selected: Return after the keys
+// typed gives back what was typed, also at the second showing.
+TEST(ValueDialogsFocus, WhatIsTypedReplacesTheFirstValueEachTime)
+{
+    TForm_EditValues form;
+    for (const QString& typed : {QStringLiteral("12"), QStringLiteral("34")}) {
+        SCOPED_TRACE(typed.toStdString());
+        TScriptedModal modal;
+        modal.Expect<TForm_EditValues>([&](TForm_EditValues& shown) {
+            EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == shown.Edit_Value1; }, 2000));
+            EXPECT_EQ(shown.Edit_Value1->selectedText(), QStringLiteral("10"));
+            QTest::keyClicks(nullptr, typed);
+            shown.OK_BitBtn->setFocus();
+            shown.OK_BitBtn->click();
+        });
+        EXPECT_TRUE(form.Execute(QStringLiteral("Values"), QString(), QString(), QString(), QString(), QString(),
+                                 QString(), QStringLiteral("Low"), QStringLiteral("10"), QString(),
+                                 QStringLiteral("High"), QStringLiteral("20"), QString(), nullptr));
+        EXPECT_EQ(form.Edit_Value1->text(), typed);
+    }
+    TScriptedModal modal;
+    modal.Expect<TForm_SpinEdit>([](TForm_SpinEdit& shown) {
+        EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == shown.SpinEdit; }, 2000));
+        QTest::keyClicks(nullptr, QStringLiteral("42"));
+        shown.OK_BitBtn->click();
+    });
+    int result = -1;
+    EXPECT_TRUE(EditIntegerWithSpinEdit(nullptr, QStringLiteral("Change Broadcast Address"),
+                                        QStringLiteral("Broadcast Address"), result, 10, 95, 0));
+    EXPECT_EQ(result, 42);
 }
 
 } // namespace

@@ -15,6 +15,7 @@ TTheFilterComms_Form::TTheFilterComms_Form(QWidget* owner) : TForm_Base(owner)
     auto* column = new QVBoxLayout(this);
     auto* label = new QLabel(QStringLiteral("Destination I/O"), this);
     DestIOFilter_Edit = new QLineEdit(this);
+    SetActiveControl(DestIOFilter_Edit);
     DestIOFilter_Edit->setObjectName(QStringLiteral("DestIOFilter_Edit"));
     DestIOFilter_Edit->setMinimumWidth(220);
     label->setBuddy(DestIOFilter_Edit);

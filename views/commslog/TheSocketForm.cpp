@@ -32,6 +32,7 @@ TTheSocket_Form::TTheSocket_Form(QWidget* owner, TDebugSocket* socket)
             address->addWidget(new QLabel(QStringLiteral("."), this));
     }
     layout->addRow(QStringLiteral("IP Address:"), address);
+    SetActiveControl(FBytes[0]);
     FPort = new QSpinBox(this);
     FPort->setObjectName(QStringLiteral("DebugPort_SpinEdit"));
     FPort->setRange(0, 65535);

@@ -60,6 +60,7 @@ TTheBlockSensitivity_Form::TTheBlockSensitivity_Form(QWidget* owner) : TForm_Bas
     radioLayout->addWidget(FRadioPicture, 0, Qt::AlignTop);
     auto* fields = new QFormLayout;
     FIOReg = new QLineEdit(QStringLiteral("0"), radio);
+    SetActiveControl(FIOReg);
     FIOReg->setObjectName(QStringLiteral("AB_IOReg"));
     FIORegPicker = new QPushButton(QStringLiteral("..."), radio);
     FIORegPicker->setObjectName(QStringLiteral("AB_IOReg_SB"));

@@ -10,6 +10,7 @@
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 #include "views/frames/FrameViewFieldDynamic.h"
+#include "views/frames/FrameViewFieldString.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -69,6 +70,16 @@ QColor WindowTextColour()
 // The names of the identification fields an N8 page edits, in order.
 const QStringList IdentificationFields = {"Username",    "Password", "Owner",         "Contact",
                                           "Description", "Location", "Config Version"};
+
+// The unit's login password is typed and shown masked; the field keeps
+// and writes it as it is.
+void MaskPasswordEditor(TFieldListDynamic& fields, const TFieldDynamic* field, TFrame_View* editor)
+{
+    if (field != fields.FieldByName(QStringLiteral("Password")))
+        return;
+    if (auto* text = dynamic_cast<TFrame_ViewFieldString*>(editor))
+        text->Edit_FieldValue->setEchoMode(QLineEdit::Password);
+}
 
 } // namespace
 
@@ -631,6 +642,7 @@ void TFrame_ViewUnitN8::BuildFieldEditors()
         if (!field)
             continue;
         if (auto* editor = AsFrame_View(field->CreateView(GroupBox_UnitDetails))) {
+            MaskPasswordEditor(*FUnitN8Base->GetFieldList(), field, editor);
             DetailsLayout->addRow(editor);
             setTabOrder(FieldEditors.isEmpty() ? static_cast<QWidget*>(Edit_UnitName) : FieldEditors.last(), editor);
             FieldEditors.append(editor);
@@ -759,6 +771,7 @@ TFrame_ViewUnitN8M::TFrame_ViewUnitN8M(QWidget* parent, TObjectBasic* object, co
             if (!field)
                 continue;
             if (auto* editor = AsFrame_View(field->CreateView(GroupBox_UnitDetails))) {
+                MaskPasswordEditor(*fields, field, editor);
                 DetailsLayout->addRow(editor);
                 FieldEditors.append(editor);
             }

@@ -185,6 +185,9 @@ TProfiNodePanel::TProfiNodePanel(TTheProfiMstr_Form& form, QWidget* parent, int 
     : QFrame(parent), FForm(&form), FIndex(index)
 {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
+    // A click focuses the panel, and the focus comes back to it when a
+    // dialog opened from it closes.
+    setFocusPolicy(Qt::ClickFocus);
     setFixedSize(ScalePixels(78), ScalePixels(60));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);

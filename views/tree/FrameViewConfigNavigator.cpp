@@ -111,7 +111,17 @@ bool TFrame_ViewConfigNavigator::Select(TTreeNode* node)
         FSelection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     else
         FSelection->clearCurrentIndex();
-    return Selected() == node;
+    const bool selected = Selected() == node;
+    if (selected)
+        ScrollToSelected();
+    return selected;
+}
+
+void TFrame_ViewConfigNavigator::ScrollToSelected()
+{
+    const QModelIndex index = FTree->IndexOf(Selected());
+    if (index.isValid())
+        TreeView->scrollTo(index, QAbstractItemView::EnsureVisible);
 }
 
 TTreeNode* TFrame_ViewConfigNavigator::PopupNode() const

@@ -71,6 +71,9 @@ public:
     // Moves the selection to the node (nil: none) as the user would: the
     // shown frame may refuse. True when the node is selected afterwards.
     bool Select(TTreeNode* node);
+    // Scrolls the tree so that the selected node shows (after nodes were
+    // added, moved or sorted around it).
+    void ScrollToSelected();
     QWidget* CurrentFrame() const { return FCurrentFrame; }
     const TFrameCache& Cache() const { return FCache; }
     TTreeNode* PopupNode() const;
