@@ -571,7 +571,12 @@ bool TUnitController::RetypeSelectedUnit()
         if (project)
             project->RestoreFiles(files);
     };
-    TUnit* unit = LoadUnit(tree.TopNodeOfKind(TTreeController::UnitsKind), QString());
+    // A serial unit keeps its host: the new type is one a serial unit can
+    // have, made under the host's "Serial Units" as Load into it makes one.
+    TUnit* host = old->HasVirtualAddress() ? units->FindByID(old->GetParentUnitID()) : nullptr;
+    TTreeNode* serialUnits = host ? HostSerialUnitsNode(host) : nullptr;
+    TUnit* unit = serialUnits ? LoadUnit(serialUnits, host->GetUnitID())
+                              : LoadUnit(tree.TopNodeOfKind(TTreeController::UnitsKind), QString());
     if (!unit) {
         restoreFiles();
         return false;

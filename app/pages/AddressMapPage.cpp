@@ -75,6 +75,24 @@ void TAddressMapPage::Fill()
     });
 }
 
+void TAddressMapPage::UnitsChanged()
+{
+    if (FModel->RowCount() == 0)
+        return;
+    FModel->Refill([](IAddressMapView& view) { view.Clear(); });
+    if (FReadQueued)
+        return;
+    FReadQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FReadQueued = false;
+            if (Host().PageControl()->currentWidget() == this)
+                Fill();
+        },
+        Qt::QueuedConnection);
+}
+
 void TAddressMapPage::Context_AddressMapDetailsClick()
 {
     const QModelIndex current = AddressMap_ListView->currentIndex();

@@ -5,6 +5,7 @@
 
 #include "app/pages/PageHost.h"
 #include "project/unitlist/UnitAddressList.h"
+#include "project/unitlist/UnitGoing.h"
 #include "views/tables/ProgramImages.h"
 
 #include <QAbstractTableModel>
@@ -74,7 +75,17 @@ public:
     TAddressMapModel* Model() const { return FModel; }
 
 private:
+    // A unit that goes, by whichever command: the rows that name units are
+    // emptied at once and, when the map is the page shown, read again once
+    // the command is done.
+    void UnitsChanged();
+
     TAddressMapModel* FModel = nullptr;
+    TUnitGoingWatch FUnitsWatch{[this](const TUnitGoingNotice& notice) {
+        if (notice.What != TUnitGoing::PartsReplaced)
+            UnitsChanged();
+    }};
+    bool FReadQueued = false;
 };
 
 // The window's address map page, made (as a sheet of the page host) on

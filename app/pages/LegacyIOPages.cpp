@@ -105,6 +105,21 @@ TLegacyListPage::TLegacyListPage(TPageHost& host, const QString& sheetName, cons
         for (TRowListView* list : FLists)
             list->Model()->Clear();
     };
+    FUnit.OnOthersChanged = [this](TUnit&) {
+        for (TRowListView* list : FLists)
+            list->Model()->Clear();
+        if (FReadQueued)
+            return;
+        FReadQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FReadQueued = false;
+                if (Unit())
+                    ReadRows();
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 void TLegacyListPage::ReleaseNode()
@@ -175,6 +190,11 @@ TUpdateTimesPage::TUpdateTimesPage(TPageHost& host, QWidget* parent)
     SetContent(content);
     connect(EditUpdateTime_BitBtn, &QPushButton::clicked, this, [this] { EditUpdateTime_BitBtnClick(); });
     connect(UpdateTimes_ListView, &QAbstractItemView::doubleClicked, this, [this] { EditUpdateTime_BitBtnClick(); });
+}
+
+void TUpdateTimesPage::ReadRows()
+{
+    Fill();
 }
 
 void TUpdateTimesPage::ShowForNode(TTreeNode*)
@@ -258,6 +278,11 @@ template <class F> void TResetTimesPage::WithSensitivityImage(F call)
     call(*image);
 }
 
+void TResetTimesPage::ReadRows()
+{
+    Fill();
+}
+
 void TResetTimesPage::ShowForNode(TTreeNode*)
 {
     ShowOwnScrollBox();
@@ -327,6 +352,11 @@ TSensitivitiesPage::TSensitivitiesPage(TPageHost& host, QWidget* parent)
     connect(Sens_ListView, &QAbstractItemView::doubleClicked, this, [this] { EditSens_BitBtnClick(); });
 }
 
+void TSensitivitiesPage::ReadRows()
+{
+    Fill();
+}
+
 void TSensitivitiesPage::ShowForNode(TTreeNode*)
 {
     ShowOwnScrollBox();
@@ -369,6 +399,11 @@ TSetpointsPage::TSetpointsPage(TPageHost& host, QWidget* parent)
     SetContent(content);
     connect(EditSetpoint_BitBtn, &QPushButton::clicked, this, [this] { EditSetpoint_BitBtnClick(); });
     connect(Setpoints_ListView, &QAbstractItemView::doubleClicked, this, [this] { EditSetpoint_BitBtnClick(); });
+}
+
+void TSetpointsPage::ReadRows()
+{
+    Fill();
 }
 
 void TSetpointsPage::ShowForNode(TTreeNode*)
@@ -429,6 +464,12 @@ TPulsedInputsPage::TPulsedInputsPage(TPageHost& host, QWidget* parent)
     connect(EditPulsedRated_BitBtn, &QPushButton::clicked, this, [this] { EditPulsedRated_BitBtnClick(); });
     connect(PulsedInputsRate_ListView, &QAbstractItemView::doubleClicked, this,
             [this] { EditPulsedRated_BitBtnClick(); });
+}
+
+void TPulsedInputsPage::ReadRows()
+{
+    FillCounts();
+    FillRates();
 }
 
 void TPulsedInputsPage::ShowForNode(TTreeNode*)
@@ -518,6 +559,12 @@ TPulsedOutputsPage::TPulsedOutputsPage(TPageHost& host, QWidget* parent)
     connect(EditPotUpdateTimes_BitBtn, &QPushButton::clicked, this, [this] { EditPotUpdateTimes_BitBtnClick(); });
     connect(PotUpdateTimes_ListView, &QAbstractItemView::doubleClicked, this,
             [this] { EditPotUpdateTimes_BitBtnClick(); });
+}
+
+void TPulsedOutputsPage::ReadRows()
+{
+    FillOutputs();
+    FillTimes();
 }
 
 void TPulsedOutputsPage::ShowForNode(TTreeNode*)

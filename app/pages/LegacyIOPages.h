@@ -34,6 +34,10 @@ public:
     // The unit the page shows (nil when none, or when it is gone).
     TUnit* Unit() const;
 
+    // Every list of the page filled again from the unit (the page's Fill
+    // routines).
+    virtual void ReadRows() {}
+
 protected:
     // The unit of the selected node's parent; nil stops the page.
     TUnit* TakeSelectedParentUnit();
@@ -48,8 +52,12 @@ protected:
 
 private:
     // Rows name the unit's I/O: the lists are emptied when the unit goes.
+    // When another unit goes and takes some of the unit's mappings with it,
+    // the lists are emptied at once and read again once the command is
+    // done.
     TUnitPointer<TUnit> FUnit;
     QList<TRowListView*> FLists;
+    bool FReadQueued = false;
 };
 
 // Kind 14: the update times of the inputs (a gateway's output timers).
@@ -59,6 +67,7 @@ class TUpdateTimesPage : public TLegacyListPage
 public:
     explicit TUpdateTimesPage(TPageHost& host, QWidget* parent = nullptr);
     void ShowForNode(TTreeNode* node) override;
+    void ReadRows() override;
     void Fill();
     void EditUpdateTime_BitBtnClick();
 
@@ -76,6 +85,7 @@ class TResetTimesPage : public TLegacyListPage, public IGatewayPage
 public:
     explicit TResetTimesPage(TPageHost& host, QWidget* parent = nullptr);
     void ShowForNode(TTreeNode* node) override;
+    void ReadRows() override;
     void Fill();
     void EditDropTime_BitBtnClick();
     // A 240-G's sensitivity image takes the box's state and is saved.
@@ -104,6 +114,7 @@ class TSensitivitiesPage : public TLegacyListPage
 public:
     explicit TSensitivitiesPage(TPageHost& host, QWidget* parent = nullptr);
     void ShowForNode(TTreeNode* node) override;
+    void ReadRows() override;
     void Fill();
     void EditSens_BitBtnClick();
 
@@ -119,6 +130,7 @@ class TSetpointsPage : public TLegacyListPage
 public:
     explicit TSetpointsPage(TPageHost& host, QWidget* parent = nullptr);
     void ShowForNode(TTreeNode* node) override;
+    void ReadRows() override;
     void Fill();
     void EditSetpoint_BitBtnClick();
 
@@ -134,6 +146,7 @@ class TPulsedInputsPage : public TLegacyListPage
 public:
     explicit TPulsedInputsPage(TPageHost& host, QWidget* parent = nullptr);
     void ShowForNode(TTreeNode* node) override;
+    void ReadRows() override;
     void FillCounts();
     void FillRates();
     void EditPulsedInput_BitBtnClick();
@@ -153,6 +166,7 @@ class TPulsedOutputsPage : public TLegacyListPage
 public:
     explicit TPulsedOutputsPage(TPageHost& host, QWidget* parent = nullptr);
     void ShowForNode(TTreeNode* node) override;
+    void ReadRows() override;
     void FillOutputs();
     void FillTimes();
     void PotEnable_BitBtnClick();

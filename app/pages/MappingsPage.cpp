@@ -145,6 +145,25 @@ TMappingsPage::TMappingsPage(TPageHost& host, QWidget* parent)
         FMappingsUnit = nullptr;
         ListModel()->Clear();
     };
+    // Another unit went with some of the list's mappings (into it, or
+    // relayed through it): the rows go at once and are read again once the
+    // command is done.
+    FMappingsUnit.OnOthersChanged = [this](TUnit&) {
+        ListModel()->Clear();
+        if (FReadQueued)
+            return;
+        FReadQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FReadQueued = false;
+                if (!FMappings || !FMappingsUnit)
+                    return;
+                Refill();
+                FMappings->ResortListView(*ListModel());
+            },
+            Qt::QueuedConnection);
+    };
     Dialogs.EditIOMapping = [](TUnit& unit, TMappings& mappings, TMapping& mapping, const QList<TMapping*>& set) {
         return EditIOMapping(unit, mappings, mapping, set);
     };
@@ -554,6 +573,10 @@ TLinkMappingsPage::TLinkMappingsPage(TPageHost& host, QWidget* parent)
         FMapsUnit = nullptr;
         Mapping240C_ListView->Model()->Clear();
     };
+    // Another unit went with some of the gateway's mappings: their rows go.
+    // (Filling the list again may take the page's node away; that is left
+    // to the user's next visit.)
+    FMapsUnit.OnOthersChanged = [this](TUnit&) { DropRowsOfGoneMappings(); };
     auto* content = new QWidget;
     content->setMinimumWidth(560);
     auto* column = new QVBoxLayout(content);
@@ -728,6 +751,19 @@ void TLinkMappingsPage::Link240CMap_BitBtnClick()
         return;
     if (LinkMapping(*mapping, unitSet) || !ListsOnlyHeldMappings())
         Fill();
+}
+
+void TLinkMappingsPage::DropRowsOfGoneMappings()
+{
+    if (!FMaps)
+        return;
+    QSet<const TObjectBasic*> held;
+    for (const TMap240c* mapping : FMaps->AllMappings())
+        held.insert(mapping);
+    TRowListModel& model = *Mapping240C_ListView->Model();
+    for (int row = model.Count() - 1; row >= 0; --row)
+        if (!held.contains(model.RowData(row)))
+            model.DeleteRow(model.Item(row));
 }
 
 bool TLinkMappingsPage::ListsOnlyHeldMappings() const

@@ -102,6 +102,9 @@ private:
     // The unit whose list it is: the page lets go of the list when the unit
     // goes or its lists are made anew.
     TUnitPointer<TUnit> FMappingsUnit;
+    // The rows are to be read again once the command that emptied them is
+    // done.
+    bool FReadQueued = false;
 };
 
 class TLinkMappingsPage : public TPage
@@ -133,6 +136,8 @@ public:
 
 private:
     void SortRows();
+    // Takes out the rows whose mapping the gateway holds no more.
+    void DropRowsOfGoneMappings();
     // Every row's mapping is still one of the gateway's.
     bool ListsOnlyHeldMappings() const;
 

@@ -273,23 +273,29 @@ bool TUnitN8Class::ConfirmDelete()
         return true;
     if (!units->ConfirmDeleteUnit(this))
         return false;
-    if (IsBroadcastGroup()) {
-        QList<TUnitBase*> changed;
-        for (TUnitBase* member : units->UnitsOfClassArray([](const TUnitBase*) { return true; })) {
-            TFieldIntegerHashID* field = member->GetBroadcastField();
-            if (field && field->GetIDText() == GetUnitID()) {
-                member->SetBroadcastAddressRef(QString());
-                member->SaveToDatabase(true);
-                changed.append(member);
-            }
-        }
-        if (!changed.isEmpty())
-            SaveDocumentFile(GetDocument());
-        // The members' pages show the group no more.
-        for (TUnitBase* member : changed)
-            member->NotifyObservers(member, omBroadcastAddressChanged, nullptr);
-    }
+    ReleaseBroadcastMembers();
     return true;
+}
+
+void TUnitN8Class::ReleaseBroadcastMembers()
+{
+    IUnitList* units = GetUnitList();
+    if (!units || !IsBroadcastGroup())
+        return;
+    QList<TUnitBase*> changed;
+    for (TUnitBase* member : units->UnitsOfClassArray([](const TUnitBase*) { return true; })) {
+        TFieldIntegerHashID* field = member != this ? member->GetBroadcastField() : nullptr;
+        if (field && field->GetIDText() == GetUnitID()) {
+            member->SetBroadcastAddressRef(QString());
+            member->SaveToDatabase(true);
+            changed.append(member);
+        }
+    }
+    if (!changed.isEmpty())
+        SaveDocumentFile(GetDocument());
+    // The members' pages show the group no more.
+    for (TUnitBase* member : changed)
+        member->NotifyObservers(member, omBroadcastAddressChanged, nullptr);
 }
 
 void TUnitN8Class::RefreshLegacyWriteMappings()

@@ -68,6 +68,7 @@ public:
 
     // ---- Answers of the N8 family ----
     bool ConfirmDelete() override;
+    void ReleaseBroadcastMembers() override;
     void DeleteUnit() override;
     void RefreshLegacyWriteMappings() override;
     void BindToXML(TXMLBase* document, TXMLNode unitElement) override;

@@ -5,6 +5,12 @@
 // Type, a protocol change, a failed Load into New and Close Project all go
 // through it.
 //
+// A unit that goes takes with it what OTHER units held of it: their mappings
+// into it, the links of mappings through it, routes and register marks. Once
+// that is done the list tells `OthersChanged`, and whoever shows rows of any
+// unit (a page's list of mappings, update times, the address map) drops the
+// rows and reads them again.
+//
 // Everything here runs in the window thread.
 #pragma once
 
@@ -23,6 +29,10 @@ enum class TUnitGoing
     // The unit stays; its configuration images or mapping lists are freed
     // and made anew.
     PartsReplaced,
+    // Told after the fact: other units' mappings, links, routes or register
+    // marks were freed or changed because `Unit` goes or has gone (the
+    // pointer is only compared). Every unit but `Unit` stays.
+    OthersChanged,
 };
 
 struct TUnitGoingNotice
@@ -31,14 +41,16 @@ struct TUnitGoingNotice
     const TUnitBase* Unit = nullptr;
     const TUnitBase* Replacement = nullptr;
 
-    // The unit itself goes (every kind but PartsReplaced).
-    bool UnitGoes() const { return What != TUnitGoing::PartsReplaced; }
+    // The unit itself goes (every kind but PartsReplaced and OthersChanged).
+    bool UnitGoes() const { return What != TUnitGoing::PartsReplaced && What != TUnitGoing::OthersChanged; }
 };
 
 // Tells every listener, in the order they started to listen (in
 // UnitsBaseObject.cpp). A listener may
 // stop listening, or another start, while it hears.
 void AnnounceUnitGoing(const TUnitGoingNotice& notice);
+// OthersChanged for the unit: what other units held of it is gone or moved.
+void AnnounceOthersChanged(const TUnitBase* unit);
 
 // Listens while it lives.
 class TUnitGoingWatch
@@ -59,7 +71,9 @@ private:
 // goes. `OnGoing` (when set) hears every notice about the unit, PartsReplaced
 // too, with the unit still whole (the pointer has let go of it already): a
 // holder lets go there of what it took from the unit (an image's list view,
-// a mapping list).
+// a mapping list). `OnOthersChanged` (when set) hears, while a unit is held,
+// that another unit went and took some of the held unit's mappings, links or
+// marks with it: rows taken from the held unit are dropped and read again.
 template <class T> class TUnitPointer
 {
 public:
@@ -78,10 +92,17 @@ public:
     explicit operator bool() const { return FUnit != nullptr; }
 
     std::function<void(T& unit, const TUnitGoingNotice& notice)> OnGoing;
+    std::function<void(T& unit)> OnOthersChanged;
 
 private:
     T* FUnit = nullptr;
     TUnitGoingWatch FWatch{[this](const TUnitGoingNotice& notice) {
+        if (notice.What == TUnitGoing::OthersChanged) {
+            if (FUnit && OnOthersChanged &&
+                static_cast<const void*>(notice.Unit) != static_cast<const void*>(AsBase(FUnit)))
+                OnOthersChanged(*FUnit);
+            return;
+        }
         if (!FUnit || static_cast<const void*>(notice.Unit) != static_cast<const void*>(AsBase(FUnit)))
             return;
         T* unit = FUnit;

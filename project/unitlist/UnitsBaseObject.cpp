@@ -419,3 +419,13 @@ void AnnounceUnitGoing(const TUnitGoingNotice& notice)
         if (std::ranges::find(UnitGoingWatches(), watch) != UnitGoingWatches().end() && watch->FHandler)
             watch->FHandler(notice);
 }
+
+void AnnounceOthersChanged(const TUnitBase* unit)
+{
+    // Told while a failure may be on its way out: a listener that fails
+    // only misses its refresh.
+    try {
+        AnnounceUnitGoing({TUnitGoing::OthersChanged, unit, nullptr});
+    } catch (...) {
+    }
+}

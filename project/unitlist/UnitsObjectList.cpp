@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <span>
 #include <vector>
 
@@ -801,10 +802,22 @@ void TUnits::DeleteUnitByID(const QString& id)
         MessageDlg(QStringLiteral("An Error Occured.  Unit was not deleted!"), TMsgDlgType::mtError, mbOK);
         return;
     }
+    // A broadcast group's members name it no more, whichever command
+    // deletes it (Delete Unit, Change Unit Type). Should storing that fail,
+    // the unit still goes; the failure passes on afterwards.
+    std::exception_ptr membersFailure;
+    try {
+        unit->ReleaseBroadcastMembers();
+    } catch (...) {
+        membersFailure = std::current_exception();
+    }
     // Whoever holds the unit lets go before its records go. The unit leaves
     // the list and is freed also when deleting its records fails part way;
-    // the failure then passes on.
+    // the failure then passes on. Whoever shows rows of the other units then
+    // reads them again: the unit's mappings took their links and marks at
+    // other units with them.
     AnnounceUnitGoing({TUnitGoing::Deleted, unit, nullptr});
+    const auto othersChanged = qScopeGuard([unit] { AnnounceOthersChanged(unit); });
     try {
         unit->DeleteUnit();
     } catch (...) {
@@ -812,6 +825,8 @@ void TUnits::DeleteUnitByID(const QString& id)
         throw;
     }
     RemoveUnit(unit).reset();
+    if (membersFailure)
+        std::rethrow_exception(membersFailure);
 }
 
 bool TUnits::ConfirmDeleteUnit(TUnit* unit)
@@ -839,6 +854,8 @@ bool TUnits::ConfirmDeleteUnit(TUnit* unit)
             other->DeleteMappingsTo(unit);
         }
     }
+    // Told also when a step fails part way: what was freed by then is gone.
+    const auto othersChanged = qScopeGuard([unit] { AnnounceOthersChanged(unit); });
     ReleaseReferencesTo(unit);
     return true;
 }

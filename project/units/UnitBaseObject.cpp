@@ -10,6 +10,7 @@
 #include "foundation/objects/RememberedCast.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/StringDef.h"
+#include "project/unitlist/UnitGoing.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitHooks.h"
 
@@ -621,6 +622,8 @@ bool TUnitBase::ConfirmDelete()
     return true;
 }
 
+void TUnitBase::ReleaseBroadcastMembers() {}
+
 void TUnitBase::RefreshLegacyWriteMappings() {}
 
 bool TUnitBase::ConfirmAndDelete()
@@ -653,6 +656,9 @@ bool TUnitBase::ConfirmAndDelete()
     step([&] { held = list->RemoveUnit(this); });
     step([&] { DeleteRecords(); });
     step([&] { BroadcastToObservers(omRefresh); });
+    // Whoever shows rows of the other units reads them again: some of their
+    // mappings, links and marks went with this unit.
+    step([&] { AnnounceOthersChanged(this); });
     if (failure)
         std::rethrow_exception(failure);
     return true;

@@ -385,6 +385,11 @@ public:
     virtual bool CanChangeAddress(int address);
     virtual bool ChangeAddress(int address);
     virtual bool ConfirmDelete();
+    // The unit goes: every unit that names it as its broadcast group loses
+    // that reference (saved, and its observers told). Nothing for a unit
+    // that is no broadcast group. Every door that deletes or retypes a unit
+    // runs it.
+    virtual void ReleaseBroadcastMembers();
     virtual void RefreshLegacyWriteMappings();
     // Asks, then removes the unit from its list, deletes its records and
     // frees it; true when it was deleted (the object is gone then). Once

@@ -206,6 +206,59 @@ TEST_F(N8UnitDelete, DeletingABroadcastGroupShowsItsMembersPageDisabledAtOnce)
     EXPECT_EQ(page->Label_BroadcastAddress->text(), QStringLiteral("DISABLED"));
 }
 
+// A broadcast group retyped goes as a deleted one goes: its members name it
+// no more, on their page at once, in Config.Dat, and after a reopen.
+TEST_F(N8UnitDelete, RetypingABroadcastGroupClearsEveryMembersReference)
+{
+    TBroadcastSelectorDialogs dialogs;
+    const TScopedInstall<IUnitDialogs*> install(UnitDialogsSeam(), &dialogs);
+    const auto pageOf = [this](const QString& name) -> TFrame_ViewUnitN8* {
+        for (TFrame_ViewUnitN8* page : Window->findChildren<TFrame_ViewUnitN8*>())
+            if (page->isVisible() && page->GetUnit() == Units().FindByName(name))
+                return page;
+        return nullptr;
+    };
+    const auto configDat = [this] {
+        const QByteArray bytes = ReadFileBytes(Folder + QStringLiteral("/Config.Dat"));
+        return QString(QStringDecoder(QStringDecoder::Utf16)(bytes));
+    };
+    const QString groupID = Units().FindByName(QStringLiteral("All Valves"))->GetUnitID();
+    // North Field joins the group (Mesh Relay's type has no broadcast group).
+    {
+        ASSERT_TRUE(Click(UnitNode(QStringLiteral("North Field"))));
+        TFrame_ViewUnitN8* page = pageOf(QStringLiteral("North Field"));
+        ASSERT_NE(page, nullptr);
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewUnitBroadcastUnitSelector>([](TForm_ViewUnitBroadcastUnitSelector& form) {
+            ASSERT_EQ(form.GetGroups().size(), 1);
+            form.ListView_Units->selectionModel()->setCurrentIndex(form.ListView_Units->model()->index(0, 0),
+                                                                   QItemSelectionModel::ClearAndSelect |
+                                                                       QItemSelectionModel::Rows);
+            form.Button_OK->click();
+        });
+        page->Button_BroadcastAddress->click();
+        ASSERT_EQ(page->Label_BroadcastAddress->text(), QStringLiteral("All Valves"));
+    }
+    const QString reference = QStringLiteral("<BroadcastAddrID>") + groupID + QStringLiteral("</BroadcastAddrID>");
+    ASSERT_EQ(configDat().count(reference), 1);
+    TFrame_ViewUnitN8* northPage = pageOf(QStringLiteral("North Field"));
+
+    ASSERT_TRUE(Click(UnitNode(QStringLiteral("All Valves"))));
+    ChangeTypeTo(QStringLiteral("240-1"));
+    ASSERT_EQ(ListedUnits().filter(QStringLiteral("All Valves")), QStringList{QStringLiteral("All Valves 240-1 7")});
+    EXPECT_FALSE(configDat().contains(groupID));
+    ASSERT_TRUE(Click(UnitNode(QStringLiteral("North Field"))));
+    EXPECT_EQ(pageOf(QStringLiteral("North Field")), northPage); // the page the navigator kept
+    EXPECT_EQ(northPage->Label_BroadcastAddress->text(), QStringLiteral("DISABLED"));
+
+    Reopen();
+    EXPECT_FALSE(configDat().contains(groupID));
+    ASSERT_TRUE(Click(UnitNode(QStringLiteral("North Field"))));
+    TFrame_ViewUnitN8* page = pageOf(QStringLiteral("North Field"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Label_BroadcastAddress->text(), QStringLiteral("DISABLED"));
+}
+
 TEST_F(N8UnitDelete, ChangingAnN8UnitsTypeLeavesOneUnitAtItsAddress)
 {
     ASSERT_TRUE(Click(UnitNode(QStringLiteral("All Valves"))));

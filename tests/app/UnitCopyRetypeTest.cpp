@@ -321,9 +321,8 @@ TEST_F(UnitCopyRetype, ARetypedUnitTakesTheOldUnitsPlaceInTheGatewaysRoutes)
 }
 
 // A change the project cannot take is refused before anything changes: a
-// host of serial units as Delete Unit refuses it, a serial unit because the
-// new radio unit cannot take its address, a transmit-only type because the
-// gateway's route from the address uses an output channel. The project, the
+// host of serial units as Delete Unit refuses it, a transmit-only type
+// because the gateway's route from the address uses an output channel. The project, the
 // tree and the tables are as they were, also after the project is opened
 // again.
 TEST_F(UnitCopyRetype, ARefusedTypeChangeChangesNothing)
@@ -332,8 +331,6 @@ TEST_F(UnitCopyRetype, ARefusedTypeChangeChangesNothing)
         QStringLiteral("The unit configuration 'Well Pump' contains a number of serial unit configurations\r\n"
                        "The serial unit configurations it contains must be removed (moved or deleted) first before "
                        "the unit configuration can be deleted");
-    const QString rangeRefusal =
-        QStringLiteral("The unit address for this unit type must be within the range 1 and 95");
     struct TCase
     {
         const char* What;
@@ -342,8 +339,6 @@ TEST_F(UnitCopyRetype, ARefusedTypeChangeChangesNothing)
         QString Message;
     } cases[] = {
         {"the host of a serial unit", QStringLiteral("Units/Well Pump"), QString(), hostRefusal},
-        {"a serial unit", QStringLiteral("Units/Well Pump/Serial Units/Flow Meter"), QStringLiteral("240-1"),
-         rangeRefusal},
         {"a type without the route's channel", QStringLiteral("Units/Pond North"), QStringLiteral("240-2"),
          ChannelRefusal},
     };
@@ -430,6 +425,43 @@ TEST_F(UnitCopyRetype, ARefusedTypeChangeLeavesTheGatewaysRoutesAsTheyWere)
 
 // The retyped unit's node takes its place in the order the View menu names
 // once it has the old unit's name, and is selected with its page.
+// A serial unit retyped stays where it was: under its host's "Serial
+// Units", at its address and secondary address, as its page shows it and as
+// the project stores it (the same after a reopen); the host link is kept.
+TEST_F(UnitCopyRetype, ARetypedSerialUnitStaysWithItsHost)
+{
+    TUnit* meter = Named(QStringLiteral("Flow Meter"));
+    TUnit* host = Named(QStringLiteral("Well Pump"));
+    ASSERT_TRUE(meter && host);
+    const QString hostID = host->GetUnitID();
+    const QString address = meter->GetAddressText();
+    const QString secondary = QString::number(meter->GetSecondaryAddress());
+    const QString path = QStringLiteral("Units/Well Pump/Serial Units/Flow Meter");
+    ASSERT_TRUE(Click(path));
+    ChangeSelectedType(QStringLiteral("240-2"));
+    const auto expectWithItsHost = [&](const char* when) {
+        SCOPED_TRACE(when);
+        TUnit* retyped = Named(QStringLiteral("Flow Meter"));
+        ASSERT_NE(retyped, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+        EXPECT_EQ(retyped->GetStoredTypeName(), QStringLiteral("240-2"));
+        EXPECT_EQ(retyped->GetParentUnitID(), hostID);
+        EXPECT_EQ(retyped->GetAddressText(), address);
+        EXPECT_EQ(QString::number(retyped->GetSecondaryAddress()), secondary);
+        EXPECT_EQ(Captions(QStringLiteral("Units/Well Pump/Serial Units")), QStringList{QStringLiteral("Flow Meter")});
+        EXPECT_FALSE(Captions(QStringLiteral("Units")).contains(QStringLiteral("Flow Meter")));
+        EXPECT_EQ(NodeAt(QStringLiteral("Unassociated Serial Units")), nullptr);
+        ASSERT_TRUE(Click(path));
+        auto* page = qobject_cast<TUnitPage*>(Window->Pages->CurrentPage());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->UnitType_Label->text(), QStringLiteral("240-2"));
+        EXPECT_EQ(page->UnitAddress_Label->text(), address);
+        EXPECT_EQ(page->SecAddrVal_Label->text(), secondary);
+    };
+    expectWithItsHost("after the change");
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    expectWithItsHost("after a reopen");
+}
+
 TEST_F(UnitCopyRetype, TheRetypedUnitsNodeTakesItsPlaceInTheSortedTree)
 {
     struct TCase

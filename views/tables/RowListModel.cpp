@@ -113,7 +113,11 @@ int TRowListModel::AddRow(TObjectBasic* data, const QString& caption, int imageI
 
 TObjectBasic* TRowListModel::RowData(int row) const
 {
-    return At(row).Object;
+    // A row never hands out an object that has gone meanwhile (a command on
+    // another unit may free what a row shows before the page reads its rows
+    // again): the pointer is only compared with the live objects.
+    TObjectBasic* object = At(row).Object;
+    return object && TObjectBasic::IsValidObject(object) ? object : nullptr;
 }
 
 QString TRowListModel::Caption(int row) const

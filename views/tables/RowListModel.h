@@ -32,7 +32,8 @@ public:
     QString Caption;
     QStringList SubItems;
     int ImageIndex = -1;
-    // What the row shows (one of them, or none).
+    // What the row shows (one of them, or none). Object is only followed
+    // through RowData, which answers nil once the object has gone.
     TObjectBasic* Object = nullptr;
     TUserConfigEntry* Entry = nullptr;
     TUnitDetail* Detail = nullptr;
