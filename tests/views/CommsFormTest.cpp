@@ -1,6 +1,7 @@
 // The Communications Log window offscreen: starting and stopping a capture
 // on a simulated unit, the terminal, log files, closing during a capture,
-// and the debug socket settings dialog.
+// the lines drawn while another window is active, and the debug socket
+// settings dialog.
 #include "comms/framed/DebugSocket.h"
 #include "comms/framed/FramedLink.h"
 #include "foundation/settings/ComPorts.h"
@@ -14,9 +15,11 @@
 #include "peers/ScriptedPeer.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -253,3 +256,46 @@ TEST(SocketFormTest, SettingsAddressAndTheConnectedPanel)
 }
 
 } // namespace
+
+namespace {
+
+// How many pixels of a grab differ from the colour its widget fills with.
+int DrawnPixels(QWidget* widget, const QColor& background)
+{
+    const QImage image = widget->grab().toImage();
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != background)
+                ++drawn;
+    return drawn;
+}
+
+} // namespace
+
+// The log draws its lines and its Port box while another window is the
+// active one, as it does while it is active itself.
+TEST_F(CommsFormTest, TheLinesAndThePortBoxAreDrawnWhileAnotherWindowIsActive)
+{
+    Form.SetGatewayMode(true);
+    Form.Engine().AddLine(QStringLiteral("RX:0005830100FE00"));
+    Form.Engine().AddLine(QStringLiteral("TX:0005830100FE00"));
+    QListView* list = Form.CaptureList();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    Form.activateWindow();
+    tarvix::test::WaitUntil([&] { return Form.isActiveWindow(); }, 2000);
+    const QColor base = list->palette().color(QPalette::Active, QPalette::Base);
+    const int drawnActive = DrawnPixels(list->viewport(), base);
+    ASSERT_GT(drawnActive, 0);
+
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(tarvix::test::WaitUntil([&] { return other.isActiveWindow() && !Form.isActiveWindow(); }, 2000));
+    EXPECT_TRUE(Form.PortBox()->isVisible());
+    const QColor inactiveBase = list->palette().color(QPalette::Inactive, QPalette::Base);
+    EXPECT_GT(DrawnPixels(list->viewport(), inactiveBase), drawnActive / 2);
+    EXPECT_GT(DrawnPixels(Form.PortBox(), Form.palette().color(QPalette::Inactive, QPalette::Window)), 0);
+    other.hide();
+}
