@@ -558,9 +558,17 @@ TEST_F(UnitPages, AUnitDetailTheDiskRefusesKeepsTheStoredValue)
     }
     EXPECT_TRUE(modal.ScriptUsedUp());
     EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1) << TestPrompt().Texts().join(u'\n').toStdString();
-    EXPECT_EQ(unit->GetOutputOffsetText(), stored);
-    EXPECT_EQ(rows->SubItem(0, 0), shown);
     EXPECT_EQ(ReadFileBytes(table), row);
+    // A command that fails reads the project again from its files: the unit
+    // and the page are looked up anew.
+    unit = UnitNamed(QStringLiteral("Pump House"));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->GetOutputOffsetText(), stored);
+    Select(Child(UnitNode(QStringLiteral("Pump House")), QStringLiteral("Unit Details")));
+    page = Window->Pages->PageAs<TUnitDetailsPage>(NodeKinds::UnitDetails);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->Model()->Count(), 1);
+    EXPECT_EQ(page->Model()->SubItem(0, 0), shown);
 }
 
 } // namespace
