@@ -80,17 +80,10 @@ void TAddressMapPage::UnitsChanged()
     if (FModel->RowCount() == 0)
         return;
     FModel->Refill([](IAddressMapView& view) { view.Clear(); });
-    if (FReadQueued)
-        return;
-    FReadQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            FReadQueued = false;
-            if (Host().PageControl()->currentWidget() == this)
-                Fill();
-        },
-        Qt::QueuedConnection);
+    ReadRowsAgainLater([this] {
+        if (Host().PageControl()->currentWidget() == this)
+            Fill();
+    });
 }
 
 void TAddressMapPage::Context_AddressMapDetailsClick()

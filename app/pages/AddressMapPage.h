@@ -85,7 +85,6 @@ private:
         if (notice.What != TUnitGoing::PartsReplaced)
             UnitsChanged();
     }};
-    bool FReadQueued = false;
 };
 
 // The window's address map page, made (as a sheet of the page host) on

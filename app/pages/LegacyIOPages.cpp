@@ -108,17 +108,10 @@ TLegacyListPage::TLegacyListPage(TPageHost& host, const QString& sheetName, cons
     FUnit.OnOthersChanged = [this](TUnit&) {
         for (TRowListView* list : FLists)
             list->Model()->Clear();
-        if (FReadQueued)
-            return;
-        FReadQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                FReadQueued = false;
-                if (Unit())
-                    ReadRows();
-            },
-            Qt::QueuedConnection);
+        ReadRowsAgainLater([this] {
+            if (Unit())
+                ReadRows();
+        });
     };
 }
 

@@ -57,7 +57,6 @@ private:
     // done.
     TUnitPointer<TUnit> FUnit;
     QList<TRowListView*> FLists;
-    bool FReadQueued = false;
 };
 
 // Kind 14: the update times of the inputs (a gateway's output timers).

@@ -150,19 +150,12 @@ TMappingsPage::TMappingsPage(TPageHost& host, QWidget* parent)
     // command is done.
     FMappingsUnit.OnOthersChanged = [this](TUnit&) {
         ListModel()->Clear();
-        if (FReadQueued)
-            return;
-        FReadQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                FReadQueued = false;
-                if (!FMappings || !FMappingsUnit)
-                    return;
-                Refill();
-                FMappings->ResortListView(*ListModel());
-            },
-            Qt::QueuedConnection);
+        ReadRowsAgainLater([this] {
+            if (!FMappings || !FMappingsUnit)
+                return;
+            Refill();
+            FMappings->ResortListView(*ListModel());
+        });
     };
     Dialogs.EditIOMapping = [](TUnit& unit, TMappings& mappings, TMapping& mapping, const QList<TMapping*>& set) {
         return EditIOMapping(unit, mappings, mapping, set);

@@ -102,9 +102,6 @@ private:
     // The unit whose list it is: the page lets go of the list when the unit
     // goes or its lists are made anew.
     TUnitPointer<TUnit> FMappingsUnit;
-    // The rows are to be read again once the command that emptied them is
-    // done.
-    bool FReadQueued = false;
 };
 
 class TLinkMappingsPage : public TPage

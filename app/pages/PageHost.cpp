@@ -52,6 +52,20 @@ void TPage::ReleaseNode()
     FNode = QPersistentModelIndex();
 }
 
+void TPage::ReadRowsAgainLater(std::function<void()> read)
+{
+    if (FReadQueued)
+        return;
+    FReadQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, read = std::move(read)] {
+            FReadQueued = false;
+            read();
+        },
+        Qt::QueuedConnection);
+}
+
 void TPage::SetContent(QWidget* content)
 {
     FScrollBox->setWidget(content);

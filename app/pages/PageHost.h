@@ -78,10 +78,16 @@ protected:
     void SetContent(QWidget* content);
     // ShowPage of this page's scroll box.
     void ShowOwnScrollBox();
+    // What the page's rows show went with a command on another unit: the
+    // page has dropped them; `read` reads them again once the command is
+    // done (once, however often it is asked meanwhile), unless the page has
+    // gone by then.
+    void ReadRowsAgainLater(std::function<void()> read);
 
 private:
     friend class TPageHost;
     TPageHost& FHost;
+    bool FReadQueued = false;
     QScrollArea* FScrollBox = nullptr;
     QPersistentModelIndex FNode;
 };
