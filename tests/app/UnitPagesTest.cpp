@@ -558,6 +558,10 @@ TEST_F(UnitPages, AUnitDetailTheDiskRefusesKeepsTheStoredValue)
     }
     EXPECT_TRUE(modal.ScriptUsedUp());
     EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+    // The project was read again after the failure: the unit is looked up
+    // anew.
+    unit = UnitNamed(QStringLiteral("Pump House"));
+    ASSERT_NE(unit, nullptr);
     EXPECT_EQ(unit->GetOutputOffsetText(), stored);
     EXPECT_EQ(rows->SubItem(0, 0), shown);
     EXPECT_EQ(ReadFileBytes(table), row);
