@@ -86,7 +86,13 @@ TTheCommsMappingConfig_Form::TTheCommsMappingConfig_Form(QWidget* owner) : TForm
     Cancel_BitBtn = NewCancelButton(this);
     AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
     connect(OK_BitBtn, &QPushButton::clicked, this, [this] {
-        OK_BitBtnClick();
+        try {
+            OK_BitBtnClick();
+        } catch (const std::exception& error) {
+            if (!LeaveFailedApplyToCommand(error))
+                throw;
+            FResult = mrCancel;
+        }
         done(FResult);
     });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });

@@ -1,6 +1,7 @@
 #include "app/legacy/LegacyIODialogs.h"
 
 #include "app/dialogs/DialogControls.h"
+#include "app/legacy/MappingDialogControls.h"
 #include "devices/units/UnitDLL.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/core/Globals.h"
@@ -27,6 +28,25 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+
+namespace {
+
+// Runs the OK handler of a dialog shown inside a command that puts the
+// project back: a write that fails there closes the dialog and leaves the
+// failure to the command. Elsewhere the failure goes on as it came.
+void ApplyInCommand(QDialog& form, const std::function<void()>& apply)
+{
+    try {
+        apply();
+    } catch (const std::exception& error) {
+        if (!LeaveFailedApplyToCommand(error))
+            throw;
+        form.done(mrCancel);
+    }
+}
+
+} // namespace
 
 namespace {
 
@@ -165,7 +185,7 @@ TTheUpdatetimesForm::TTheUpdatetimesForm(QWidget* owner) : TForm_View(owner)
     OK_BitBtn = NewOKButton(this);
     Cancel_BitBtn = NewCancelButton(this);
     AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
-    connect(OK_BitBtn, &QPushButton::clicked, this, [this] { OK_BitBtnClick(); });
+    connect(OK_BitBtn, &QPushButton::clicked, this, [this] { ApplyInCommand(*this, [this] { OK_BitBtnClick(); }); });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connect(Disable_CheckBox, &QCheckBox::clicked, this, [this] { Disable_CheckBoxClick(); });
     for (QLineEdit* edit : boxes)
@@ -377,7 +397,7 @@ TTheSensConfig_Form::TTheSensConfig_Form(QWidget* owner) : TForm_View(owner)
     OK_BitBtn = NewOKButton(this);
     Cancel_BitBtn = NewCancelButton(this);
     AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
-    connect(OK_BitBtn, &QPushButton::clicked, this, [this] { OK_BitBtnClick(); });
+    connect(OK_BitBtn, &QPushButton::clicked, this, [this] { ApplyInCommand(*this, [this] { OK_BitBtnClick(); }); });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
 
@@ -482,7 +502,7 @@ TTheSetPointConfig_Form::TTheSetPointConfig_Form(QWidget* owner) : TForm_View(ow
     OK_BitBtn = NewOKButton(this);
     Cancel_BitBtn = NewCancelButton(this);
     AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
-    connect(OK_BitBtn, &QPushButton::clicked, this, [this] { OK_BitBtnClick(); });
+    connect(OK_BitBtn, &QPushButton::clicked, this, [this] { ApplyInCommand(*this, [this] { OK_BitBtnClick(); }); });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
 
@@ -618,7 +638,7 @@ TThePinConfig_Form::TThePinConfig_Form(QWidget* owner) : TForm_View(owner)
     OK_BitBtn = NewOKButton(this);
     Cancel_BitBtn = NewCancelButton(this);
     AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
-    connect(OK_BitBtn, &QPushButton::clicked, this, [this] { OK_BitBtnClick(); });
+    connect(OK_BitBtn, &QPushButton::clicked, this, [this] { ApplyInCommand(*this, [this] { OK_BitBtnClick(); }); });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connect(SpinUp_Button, &QToolButton::clicked, this, [this] { SpinButton1UpClick(); });
     connect(SpinDown_Button, &QToolButton::clicked, this, [this] { SpinButton1DownClick(); });
@@ -774,7 +794,7 @@ TThePulsedInputRate_Form::TThePulsedInputRate_Form(QWidget* owner) : TForm_View(
     OK_BitBtn = NewOKButton(this);
     Cancel_BitBtn = NewCancelButton(this);
     AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
-    connect(OK_BitBtn, &QPushButton::clicked, this, [this] { OK_BitBtnClick(); });
+    connect(OK_BitBtn, &QPushButton::clicked, this, [this] { ApplyInCommand(*this, [this] { OK_BitBtnClick(); }); });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
 

@@ -950,6 +950,10 @@ void TMappingConfig_Form::OK_BitBtnClick()
     try {
         result = ApplyMapping(FMapping);
     } catch (const std::exception& error) {
+        if (LeaveFailedApplyToCommand(error)) {
+            done(mrCancel);
+            return;
+        }
         ShowMappingError(QString::fromUtf8(error.what()));
         if (const auto& reload = T240cHostSeam().Get().ReloadMappings)
             reload();

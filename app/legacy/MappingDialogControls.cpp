@@ -2,9 +2,12 @@
 
 #include "app/dialogs/DialogControls.h"
 
+#include "foundation/core/Exceptions.h"
+#include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
 #include "legacy/io/DigitalIO.h"
 #include "legacy/io/PulsedIO.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/units/UnitObject.h"
 
 #include <QGridLayout>
@@ -260,6 +263,18 @@ void ShowMappingError(const QString& text)
 void ShowMappingInformation(const QString& text)
 {
     MessageDlg(text, TMsgDlgType::mtInformation, mbOK);
+}
+
+bool LeaveFailedApplyToCommand(const std::exception& error)
+{
+    if (!TProjectChangeScope::IsOpen())
+        return false;
+    // A cancel closes the dialog and tells nobody.
+    if (dynamic_cast<const EUserAbort*>(&error) || dynamic_cast<const ECancelProgress*>(&error))
+        return true;
+    const auto* own = dynamic_cast<const Exception*>(&error);
+    NoteProjectWriteFailure(own ? own->Message() : QString::fromUtf8(error.what()));
+    return true;
 }
 
 bool IsIntegerText(const QString& text, int* value)

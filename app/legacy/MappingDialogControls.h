@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QListWidget>
 
+#include <exception>
 #include <span>
 
 class QBoxLayout;
@@ -101,6 +102,11 @@ TUnits* MappingDialogUnits();
 // The message dialogs of the mapping dialogs (one OK button).
 void ShowMappingError(const QString& text);
 void ShowMappingInformation(const QString& text);
+// An Apply whose write failed inside a command that puts the project back:
+// the failure is left to that command (it reads the project again and then
+// shows the message once) and the dialog closes without OK. False outside
+// such a command: the dialog handles the failure itself.
+bool LeaveFailedApplyToCommand(const std::exception& error);
 // The text is a whole number (surrounding blanks allowed).
 bool IsIntegerText(const QString& text, int* value = nullptr);
 // The destination I/O type and number an output row's object stands for:

@@ -66,7 +66,13 @@ TThePollMappingConfig_Form::TThePollMappingConfig_Form(QWidget* owner) : TForm_B
     AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
     connect(OK_BitBtn, &QPushButton::clicked, this, [this] {
         FResult = mrOk;
-        OK_BitBtnClick();
+        try {
+            OK_BitBtnClick();
+        } catch (const std::exception& error) {
+            if (!LeaveFailedApplyToCommand(error))
+                throw;
+            FResult = mrCancel;
+        }
         done(FResult);
     });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });

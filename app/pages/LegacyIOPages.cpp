@@ -27,7 +27,9 @@ namespace {
 // The dialog on the list's selected rows: shown for the first row; unless
 // cancelled, its OK handler runs for every further row without showing, so
 // the entries apply to each. Then, with a unit, the list is filled again and
-// the first of the rows selected and scrolled into view.
+// the first of the rows selected and scrolled into view. Every row takes
+// the entries, or none: a write that fails puts the project back and reads
+// it again (the page then shows the project read again).
 template <class TForm, class TSetRow, class TRefill>
 void EditSelectedRows(TLegacyListPage& page, TRowListView* list, TForm& form, TSetRow setRow, TRefill refill)
 {
@@ -36,15 +38,20 @@ void EditSelectedRows(TLegacyListPage& page, TRowListView* list, TForm& form, TS
     if (rows.isEmpty())
         return;
     const int first = rows.first();
-    form.Multiple = rows.size() >= 2;
-    setRow(first);
-    if (form.ShowModal() == mrCancel)
-        return;
-    for (int row : rows.mid(1)) {
-        setRow(row);
-        form.OK_BitBtnClick();
-    }
-    if (!page.Unit())
+    TUnit* unit = page.Unit();
+    const int readAgain = ProjectReadAgainCount();
+    RunProjectChange(unit ? unit->GetProject() : nullptr, [&] {
+        form.Multiple = rows.size() >= 2;
+        setRow(first);
+        if (form.ShowModal() == mrCancel)
+            return true;
+        for (int row : rows.mid(1)) {
+            setRow(row);
+            form.OK_BitBtnClick();
+        }
+        return true;
+    });
+    if (ProjectReadAgainCount() != readAgain || !page.Unit())
         return;
     refill();
     model.SelectAndShow(first);
@@ -418,8 +425,13 @@ void TSetpointsPage::Fill()
 
 void TSetpointsPage::EditSetpoint_BitBtnClick()
 {
+    // Every selected set point takes the edit, or none: a write that fails
+    // puts the project back and reads it again.
     if (TUnit* unit = Unit())
-        unit->EditSelectedIO(*Setpoints_ListView->Model());
+        RunProjectChange(unit->GetProject(), [&] {
+            unit->EditSelectedIO(*Setpoints_ListView->Model());
+            return true;
+        });
 }
 
 // ---- Pulsed inputs ------------------------------------------------------------------------------
@@ -498,7 +510,16 @@ void TPulsedInputsPage::EditPulsedInput_BitBtnClick()
         return;
     TThePinConfig_Form form(window());
     form.SetRow(model.RowData(rows.first()));
-    form.ShowModal();
+    // The count's settings are kept whole or not at all: a write that fails
+    // puts the project back and reads it again.
+    TUnit* unit = Unit();
+    const int readAgain = ProjectReadAgainCount();
+    RunProjectChange(unit ? unit->GetProject() : nullptr, [&] {
+        form.ShowModal();
+        return true;
+    });
+    if (ProjectReadAgainCount() != readAgain)
+        return;
     if (Unit()) {
         FillCounts();
         model.SelectAndShow(rows.first());

@@ -351,26 +351,41 @@ void TMappingsPage::AddIOMapping_PopupMenuItemClick()
     TUnit* owner = Owner();
     if (!owner)
         return;
-    const int row = AddNewMappingToView(*FMappings, *ListModel(), owner->GetUnitID());
-    TMapping* mapping = RowMapping(row);
-    if (!mapping)
+    // The new mapping and what its dialog applies are kept whole or not at
+    // all: a write that fails puts the project back and reads it again.
+    // A dialog that ends without OK has stored what it kept (a run applied
+    // in part): the files are left as memory holds them.
+    TMapping* mapping = nullptr;
+    bool ok = false;
+    bool reloaded = false;
+    const int readAgain = ProjectReadAgainCount();
+    RunProjectChange(owner->GetProject(), [&] {
+        const int row = AddNewMappingToView(*FMappings, *ListModel(), owner->GetUnitID());
+        mapping = RowMapping(row);
+        if (!mapping)
+            return true;
+        ListModel()->SelectAndShow(row);
+        const int reloads = Window().MappingsReloadCount();
+        ok = Dialogs.EditIOMapping && Dialogs.EditIOMapping(*owner, *FMappings, *mapping, {});
+        if (Window().MappingsReloadCount() != reloads) {
+            reloaded = true; // the lists were made anew and the page shown again
+            return true;
+        }
+        if (!ok) {
+            const auto busy = BusyCursor();
+            if (HoldsMapping(*FMappings, mapping))
+                DeleteMappingByRow(*FMappings, mapping->GetListRow());
+        }
+        return true;
+    });
+    if (reloaded || ProjectReadAgainCount() != readAgain || !mapping)
         return;
-    ListModel()->SelectAndShow(row);
-    const int reloads = Window().MappingsReloadCount();
-    const bool ok = Dialogs.EditIOMapping && Dialogs.EditIOMapping(*owner, *FMappings, *mapping, {});
-    if (Window().MappingsReloadCount() != reloads)
-        return; // the lists were made anew and the page shown again
-    if (!ok) {
-        const auto busy = BusyCursor();
-        if (HoldsMapping(*FMappings, mapping))
-            DeleteMappingByRow(*FMappings, mapping->GetListRow());
-        Refill();
-        return;
-    }
     const auto busy = BusyCursor();
-    FMappings->ResolveAllUnitRefs();
+    if (ok)
+        FMappings->ResolveAllUnitRefs();
     Refill();
-    SelectMapping(mapping);
+    if (ok)
+        SelectMapping(mapping);
 }
 
 void TMappingsPage::AddPollMapping(bool commsFail)
@@ -385,20 +400,27 @@ void TMappingsPage::AddPollMapping(bool commsFail)
         return;
     }
     TMappings* mappings = FMappings;
-    {
-        const auto busy = BusyCursor();
-        AddNewMapping(*mappings, ListModel()->Count(), owner->GetUnitID());
-        Refill();
-    }
-    TMapping* mapping = RowMapping(ListModel()->Count() - 1);
-    if (!mapping)
-        return;
-    try {
+    // The new mapping and what its dialog applies are kept whole or not at
+    // all: a write that fails puts the project back and reads it again.
+    TMapping* mapping = nullptr;
+    bool reloaded = false;
+    const int readAgain = ProjectReadAgainCount();
+    RunProjectChange(owner->GetProject(), [&] {
+        {
+            const auto busy = BusyCursor();
+            AddNewMapping(*mappings, ListModel()->Count(), owner->GetUnitID());
+            Refill();
+        }
+        mapping = RowMapping(ListModel()->Count() - 1);
+        if (!mapping)
+            return true;
         const auto& edit = commsFail ? Dialogs.EditCommsFailMapping : Dialogs.EditStartupPollMapping;
         const int reloads = Window().MappingsReloadCount();
         const bool ok = edit && edit(*owner, *mappings, *mapping);
-        if (Window().MappingsReloadCount() != reloads)
-            return; // the lists were made anew and the page shown again
+        if (Window().MappingsReloadCount() != reloads) {
+            reloaded = true; // the lists were made anew and the page shown again
+            return true;
+        }
         const auto busy = BusyCursor();
         if (!ok) {
             if (HoldsMapping(*mappings, mapping))
@@ -409,10 +431,10 @@ void TMappingsPage::AddPollMapping(bool commsFail)
         } else {
             mappings->ResolveAllUnitRefs();
         }
-    } catch (...) {
-        ShowMappingsPage();
-        throw;
-    }
+        return true;
+    });
+    if (reloaded || ProjectReadAgainCount() != readAgain || !mapping)
+        return;
     ShowMappingsPage();
     SelectMapping(mapping);
 }
@@ -441,23 +463,29 @@ void TMappingsPage::EditMapping_BitBtnClick()
     TMappings* mappings = FMappings;
     const int image = ListModel()->ImageIndex(rows.first());
     const int reloads = Window().MappingsReloadCount();
-    bool ok = false;
-    if (image == 1) {
-        ok = Dialogs.EditStartupPollMapping && Dialogs.EditStartupPollMapping(*owner, *mappings, *mapping);
-    } else if (image == 0) {
-        ok = Dialogs.EditCommsFailMapping && Dialogs.EditCommsFailMapping(*owner, *mappings, *mapping);
-        if (ok && Window().MappingsReloadCount() == reloads)
-            if (TMaps* maps = TMaps::AsMaps(mappings); maps && HoldsMapping(*mappings, mapping))
-                maps->CanEditCommsMapping(mapping);
-    } else {
-        ok = Dialogs.EditIOMapping && Dialogs.EditIOMapping(*owner, *mappings, *mapping, {});
-    }
-    if (Window().MappingsReloadCount() != reloads)
+    const int readAgain = ProjectReadAgainCount();
+    // What the dialog applies is kept whole or not at all: a write that
+    // fails puts the project back and reads it again.
+    RunProjectChange(owner->GetProject(), [&] {
+        bool ok = false;
+        if (image == 1) {
+            ok = Dialogs.EditStartupPollMapping && Dialogs.EditStartupPollMapping(*owner, *mappings, *mapping);
+        } else if (image == 0) {
+            ok = Dialogs.EditCommsFailMapping && Dialogs.EditCommsFailMapping(*owner, *mappings, *mapping);
+            if (ok && Window().MappingsReloadCount() == reloads)
+                if (TMaps* maps = TMaps::AsMaps(mappings); maps && HoldsMapping(*mappings, mapping))
+                    maps->CanEditCommsMapping(mapping);
+        } else {
+            ok = Dialogs.EditIOMapping && Dialogs.EditIOMapping(*owner, *mappings, *mapping, {});
+        }
+        if (ok && Window().MappingsReloadCount() == reloads) {
+            const auto busy = BusyCursor();
+            mappings->ResolveAllUnitRefs();
+        }
+        return true;
+    });
+    if (Window().MappingsReloadCount() != reloads || ProjectReadAgainCount() != readAgain)
         return; // the lists were made anew and the page shown again
-    if (ok) {
-        const auto busy = BusyCursor();
-        mappings->ResolveAllUnitRefs();
-    }
     // Listed again whatever the dialog's answer: a dialog that ends without
     // OK may have deleted or replaced mappings the rows show.
     ShowMappingsPage();
@@ -498,13 +526,19 @@ bool TMappingsPage::EditMultipleMappings()
     const int reloads = Window().MappingsReloadCount();
     if (!owner || !Dialogs.EditIOMapping)
         return true;
-    const bool ok = Dialogs.EditIOMapping(*owner, *mappings, *selected.first(), selected);
-    if (Window().MappingsReloadCount() != reloads)
+    const int readAgain = ProjectReadAgainCount();
+    // Every mapping of the set takes the edit, or none: a write that fails
+    // puts the project back and reads it again.
+    RunProjectChange(owner->GetProject(), [&] {
+        const bool ok = Dialogs.EditIOMapping(*owner, *mappings, *selected.first(), selected);
+        if (ok && Window().MappingsReloadCount() == reloads) {
+            const auto busy = BusyCursor();
+            mappings->ResolveAllUnitRefs();
+        }
+        return true;
+    });
+    if (Window().MappingsReloadCount() != reloads || ProjectReadAgainCount() != readAgain)
         return true; // the lists were made anew and the page shown again
-    if (ok) {
-        const auto busy = BusyCursor();
-        mappings->ResolveAllUnitRefs();
-    }
     // Listed again whatever the answer: a run that failed part way has
     // added and deleted rows' mappings. The rows chosen stay chosen.
     ShowMappingsPage();
@@ -691,8 +725,14 @@ void TLinkMappingsPage::Delete240CMap_BitBtnClick()
     for (int row : rows)
         if (auto* mapping = dynamic_cast<TMapping*>(model.RowData(row)))
             ids.append(mapping->GetID());
-    for (const QString& id : ids)
-        FMaps->DeleteMappingByID(id);
+    // Every selected mapping goes, or none: a write that fails puts the
+    // project back and reads it again.
+    if (!RunProjectChange(FMaps->GetUnit().GetProject(), [&] {
+            for (const QString& id : ids)
+                FMaps->DeleteMappingByID(id);
+            return true;
+        }))
+        return;
     Fill();
 }
 

@@ -614,22 +614,42 @@ void TMaps240c::CreateGatewayConfig(bool fromModule)
 
 void TMaps240c::ChangeGatewayConfig(int protocolType)
 {
+    // The new protocol's record is written before the old one's is removed
+    // (each protocol keeps its own record): a write that fails part way
+    // leaves the old record where it was, for the command to put back.
+    const quint16 oldProtocol = GetUnit().GetProtocolTypeIndex();
+    GetUnit().SetProtocolType(static_cast<quint16>(protocolType));
+    const T240cImageMaker* maker = GatewayConfigClasses().Find(protocolType);
+    if (!maker)
+        maker = GatewayConfigClasses().Find(AnyOtherProtocolType);
+    std::unique_ptr<I240cOwnedImage> made = maker && *maker ? (*maker)(*this, true) : nullptr;
+    // A new record the file did not take stops the change before the old
+    // one goes; the image made is dropped without writing.
+    if (made && made->GetImage().IsModified()) {
+        try {
+            made->GetImage().SaveToFile();
+        } catch (...) {
+            made->GetImage().SetModified(false);
+            GetUnit().SetProtocolType(oldProtocol);
+            throw;
+        }
+    }
     if (FGatewayConfig) {
         // Whoever shows the image lets go of it first.
         AnnounceUnitGoing({TUnitGoing::PartsReplaced, &GetUnit(), nullptr});
         FGatewayConfig->GetImage().ClearEntries();
         // The emptied image is written before it goes: a write that fails
-        // stops the change here (freeing it could only show the failure and
-        // go on with the new protocol).
-        FGatewayConfig->GetImage().SaveToFile();
+        // stops the change here, the old protocol still the unit's (freeing
+        // it could only show the failure and go on with the new protocol).
+        try {
+            FGatewayConfig->GetImage().SaveToFile();
+        } catch (...) {
+            GetUnit().SetProtocolType(oldProtocol);
+            throw;
+        }
         FGatewayConfig.reset();
     }
-    GetUnit().SetProtocolType(static_cast<quint16>(protocolType));
-    const T240cImageMaker* maker = GatewayConfigClasses().Find(protocolType);
-    if (!maker)
-        maker = GatewayConfigClasses().Find(AnyOtherProtocolType);
-    if (maker && *maker)
-        FGatewayConfig = (*maker)(*this, true);
+    FGatewayConfig = std::move(made);
 }
 
 void TMaps240c::AddConfigTreeNodes(IUserConfigTree& tree, TTreeNode* node)

@@ -18,6 +18,8 @@ namespace {
 
 TProjectChangeScope* OpenScope = nullptr;
 int Discarding = 0;
+// How often a failed command had the project read again.
+int ReadAgain = 0;
 
 // Writes the old bytes over the file where it lies, only where they differ
 // from what it holds now, and gives it its old length. A full disk may have
@@ -157,6 +159,7 @@ QString TProjectChangeScope::PutBack()
     };
     const auto& reload = ProjectHost().ReloadProject;
     if (reload && reload(putBack)) {
+        ++ReadAgain;
         FProject = nullptr;
         return failure;
     }
@@ -189,6 +192,11 @@ void NoteProjectWriteFailure(const QString& message)
 bool ProjectChangesDiscarded()
 {
     return Discarding > 0;
+}
+
+int ProjectReadAgainCount()
+{
+    return ReadAgain;
 }
 
 bool RunProjectChange(TProject* project, const std::function<bool()>& command)

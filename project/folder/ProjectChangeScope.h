@@ -68,6 +68,11 @@ void NoteProjectWriteFailure(const QString& message);
 // themselves (an image freed does not write what it held).
 bool ProjectChangesDiscarded();
 
+// Counts the times a failed command had the project read again: a caller
+// that holds model objects across a command compares it before and after,
+// and on a change looks up again what it holds (the old objects are gone).
+int ProjectReadAgainCount();
+
 // Runs a command that changes the project inside a change scope; the
 // command answers whether it went through. True when it did and nothing
 // failed. A failure (an exception of the program's own, or one noted

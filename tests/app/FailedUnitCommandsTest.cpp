@@ -5,21 +5,32 @@
 // (the tables take their rows first). Each must leave every project file as
 // it was, the window (tree, page) and memory showing what the files hold,
 // one message and no success; the project opened again is the one before.
-// With room each stores its change.
+// With room each stores its change. The same holds for what the dialogs
+// of a unit's pages apply (mappings, update times, set points) and for a
+// gateway's protocol change.
 #include "FixtureProjects.h"
 
 #include "app/dialogs/UnitTypeForm.h"
+#include "app/legacy/LegacyIODialogs.h"
+#include "app/legacy/MappingConfigForm.h"
+#include "app/legacy/MappingDialogControls.h"
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
+#include "app/pages/LegacyIOPages.h"
+#include "app/pages/MappingsPage.h"
+#include "app/pages/NodeKinds.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/UnitPage.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
+#include "views/tables/RowListModel.h"
 #include "views/tree/ProjectTreeModel.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -123,6 +134,52 @@ protected:
         EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 0) << TestPrompt().Texts().join(u'\n').toStdString();
         ASSERT_NO_FATAL_FAILURE(Reopen());
         stored();
+    }
+
+    // The unit's page of the kind, shown as a click on its node shows it.
+    template <class TPageClass> TPageClass* ShowPageOf(const QString& name, int kind)
+    {
+        TTreeNode* node = Window->Tree->FindUnitChildNode(Named(name), kind);
+        if (!node || !Window->Tree->SelectNode(node))
+            return nullptr;
+        return qobject_cast<TPageClass*>(Window->Pages->MadePageOfKind(kind));
+    }
+    static void SelectRows(TRowListView& list, const QList<int>& rows)
+    {
+        list.clearSelection();
+        for (int row : rows)
+            list.selectionModel()->select(list.Model()->index(row, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    // What each row of a list shows, its cells joined by "|".
+    static QStringList Rows(TRowListView& list)
+    {
+        QStringList rows;
+        const TRowListModel& model = *list.Model();
+        for (int row = 0; row < model.Count(); ++row) {
+            QStringList cells{model.Caption(row)};
+            for (int index = 0; index < model.SubItemCount(row); ++index)
+                cells << model.SubItem(row, index);
+            rows << cells.join(u'|');
+        }
+        return rows;
+    }
+    // A click on the row of the dialog's list with that caption.
+    static void ClickCaption(QListWidget& list, const QString& caption)
+    {
+        const QList<QListWidgetItem*> found = list.findItems(caption, Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty()) << "no row " << caption.toStdString() << " in "
+                                      << list.objectName().toStdString();
+        list.scrollToItem(found.first());
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.visualItemRect(found.first()).center());
+    }
+    // The mapping dialog: Digital Input 1 to Well Pump's output.
+    static void MapToWellPump(TMappingConfig_Form& form, const QString& output)
+    {
+        ClickCaption(*form.OrigIO_ListView, QStringLiteral("Digital Input 1"));
+        ClickCaption(*form.DestUnit_ListView, QStringLiteral("Well Pump"));
+        ClickCaption(*form.DestIO_ListView, output);
+        form.OK_BitBtn->click();
     }
 
     // The unit type dialog answers with the type (and its first protocol).
@@ -244,6 +301,187 @@ TEST_F(FailedUnitCommands, AChangedAddressIsKeptWholeOrNotAtAll)
     change();
     ASSERT_NO_FATAL_FAILURE(Reopen());
     EXPECT_EQ(Named(QStringLiteral("Pump House"))->GetLowestAddress(), 15);
+}
+
+// New IO Mapping on Pump House to Well Pump: on a full disk the new row
+// cannot be written, the dialog is not shown and the page lists no mapping;
+// with room the mapping is stored.
+TEST_F(FailedUnitCommands, ANewMappingIsMadeWholeOrNotAtAll)
+{
+    ASSERT_NO_FATAL_FAILURE(ExpectNothingKept(TFull::Everything, [this] {
+        auto* page = ShowPageOf<TMappingsPage>(QStringLiteral("Pump House"), NodeKinds::Mappings);
+        ASSERT_NE(page, nullptr);
+        page->NewIOMapping_BitBtn->click();
+        page = qobject_cast<TMappingsPage*>(Window->Pages->CurrentPage());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->ListModel()->Count(), 0);
+    }));
+    auto* page = ShowPageOf<TMappingsPage>(QStringLiteral("Pump House"), NodeKinds::Mappings);
+    ASSERT_NE(page, nullptr);
+    TestPrompt().Clear();
+    {
+        TScriptedModal modal;
+        modal.Expect<TMappingConfig_Form>(
+            [](TMappingConfig_Form& form) { MapToWellPump(form, QStringLiteral("Digital Output 1")); });
+        page->NewIOMapping_BitBtn->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    EXPECT_TRUE(TestPrompt().Texts().isEmpty()) << TestPrompt().Texts().join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    page = ShowPageOf<TMappingsPage>(QStringLiteral("Pump House"), NodeKinds::Mappings);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->ListModel()->Count(), 1);
+}
+
+// A mapping edited to another output: refused, the page and the tables keep
+// the output it had; with room the new one is stored.
+TEST_F(FailedUnitCommands, AnEditedMappingIsKeptWholeOrNotAtAll)
+{
+    auto* page = ShowPageOf<TMappingsPage>(QStringLiteral("Pump House"), NodeKinds::Mappings);
+    ASSERT_NE(page, nullptr);
+    {
+        TScriptedModal modal;
+        modal.Expect<TMappingConfig_Form>(
+            [](TMappingConfig_Form& form) { MapToWellPump(form, QStringLiteral("Digital Output 1")); });
+        page->NewIOMapping_BitBtn->click();
+        ASSERT_TRUE(modal.ScriptUsedUp());
+    }
+    ASSERT_EQ(page->ListModel()->Count(), 1);
+    const QStringList made = Rows(*page->MappingConfig_ListView);
+    ASSERT_TRUE(made.value(0).contains(QStringLiteral("Digital Output 1"))) << made.join(u'\n').toStdString();
+    ExpectWholeOrNothing(
+        [&] {
+            auto* shown = ShowPageOf<TMappingsPage>(QStringLiteral("Pump House"), NodeKinds::Mappings);
+            ASSERT_NE(shown, nullptr);
+            SelectRows(*shown->MappingConfig_ListView, {0});
+            TScriptedModal modal;
+            modal.Expect<TMappingConfig_Form>(
+                [](TMappingConfig_Form& form) { MapToWellPump(form, QStringLiteral("Digital Output 2")); });
+            shown->EditMapping_BitBtn->click();
+            EXPECT_TRUE(modal.ScriptUsedUp());
+            if (TestPrompt().CountOf(TMsgDlgType::mtError) == 0)
+                return;
+            shown = qobject_cast<TMappingsPage*>(Window->Pages->CurrentPage());
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(Rows(*shown->MappingConfig_ListView), made);
+        },
+        [this] {
+            auto* shown = ShowPageOf<TMappingsPage>(QStringLiteral("Pump House"), NodeKinds::Mappings);
+            ASSERT_NE(shown, nullptr);
+            const QStringList rows = Rows(*shown->MappingConfig_ListView);
+            ASSERT_EQ(rows.size(), 1);
+            EXPECT_TRUE(rows.first().contains(QStringLiteral("Digital Output 2"))) << rows.first().toStdString();
+        },
+        {TFull::Everything});
+}
+
+// Two rows edited with one dialog, on the update times page (one of the
+// pages whose dialog applies to every selected row) and on the set points
+// page: refused, both rows show and hold what they held; with room both
+// take the values.
+TEST_F(FailedUnitCommands, RowsEditedTogetherAreKeptWholeOrNotAtAll)
+{
+    struct TCase
+    {
+        const char* Name;
+        int Kind;
+        std::function<TRowListView*(TPage*)> List;
+        std::function<QPushButton*(TPage*)> Edit;
+        std::function<void(TScriptedModal&)> Dialog;
+        const char* Stored;
+    };
+    const std::vector<TCase> cases = {
+        {"update times", NodeKinds::UpdateTimes,
+         [](TPage* page) { return qobject_cast<TUpdateTimesPage*>(page)->UpdateTimes_ListView; },
+         [](TPage* page) { return qobject_cast<TUpdateTimesPage*>(page)->EditUpdateTime_BitBtn; },
+         [](TScriptedModal& modal) {
+             modal.Expect<TTheUpdatetimesForm>([](TTheUpdatetimesForm& form) {
+                 form.Days_Edit->setText(QStringLiteral("00"));
+                 form.Hours_Edit->setText(QStringLiteral("00"));
+                 form.Mins_Edit->setText(QStringLiteral("07"));
+                 form.Secs_Edit->setText(QStringLiteral("00"));
+                 form.OK_BitBtn->click();
+             });
+         },
+         "00:00:07:00"},
+        {"set points", NodeKinds::SetPoints,
+         [](TPage* page) { return qobject_cast<TSetpointsPage*>(page)->Setpoints_ListView; },
+         [](TPage* page) { return qobject_cast<TSetpointsPage*>(page)->EditSetpoint_BitBtn; },
+         [](TScriptedModal& modal) {
+             modal.Expect<TTheSetPointConfig_Form>([](TTheSetPointConfig_Form& form) {
+                 form.High_Edit->setText(QStringLiteral("80"));
+                 form.Low_Edit->setText(QStringLiteral("20"));
+                 form.OK_BitBtn->click();
+             });
+         },
+         "80.00"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto shownPage = [&] {
+            TTreeNode* node = Window->Tree->FindUnitChildNode(Named(QStringLiteral("Pump House")), c.Kind);
+            return node && Window->Tree->SelectNode(node) ? Window->Pages->MadePageOfKind(c.Kind) : nullptr;
+        };
+        TPage* page = shownPage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_GE(c.List(page)->Model()->Count(), 3);
+        const QStringList before = Rows(*c.List(page));
+        ASSERT_FALSE(before.value(1).contains(QLatin1String(c.Stored)));
+        ASSERT_NO_FATAL_FAILURE(ExpectWholeOrNothing(
+            [&] {
+                TPage* shown = shownPage();
+                ASSERT_NE(shown, nullptr);
+                SelectRows(*c.List(shown), {1, 2});
+                TScriptedModal modal;
+                c.Dialog(modal);
+                c.Edit(shown)->click();
+                EXPECT_TRUE(modal.ScriptUsedUp());
+                if (TestPrompt().CountOf(TMsgDlgType::mtError) == 0)
+                    return;
+                shown = Window->Pages->CurrentPage();
+                ASSERT_NE(shown, nullptr);
+                ASSERT_EQ(shown, Window->Pages->MadePageOfKind(c.Kind));
+                EXPECT_EQ(Rows(*c.List(shown)), before);
+            },
+            [&] {
+                TPage* shown = shownPage();
+                ASSERT_NE(shown, nullptr);
+                const QStringList rows = Rows(*c.List(shown));
+                EXPECT_TRUE(rows.value(1).contains(QLatin1String(c.Stored))) << rows.value(1).toStdString();
+                EXPECT_TRUE(rows.value(2).contains(QLatin1String(c.Stored))) << rows.value(2).toStdString();
+                EXPECT_EQ(rows.value(0), before.value(0));
+            },
+            {TFull::Everything}));
+    }
+}
+
+// Control Room's protocol changed from the repeater: refused, the unit keeps
+// the repeater and its record; with room the new protocol is stored.
+TEST_F(FailedUnitCommands, AChangedProtocolIsKeptWholeOrNotAtAll)
+{
+    const int repeater = Named(QStringLiteral("Control Room"))->GetProtocolTypeIndex();
+    int chosen = -1;
+    ExpectWholeOrNothing(
+        [&] {
+            TUnitPage* page = UnitPageOf(QStringLiteral("Control Room"));
+            ASSERT_NE(page, nullptr);
+            TScriptedModal modal;
+            modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+                QComboBox* protocols = form.ProtocolTypes_ComboBox;
+                protocols->setCurrentIndex(protocols->currentIndex() == 0 ? 1 : 0);
+                form.OK_BitBtn->click();
+            });
+            TestPrompt().Answer(mrOk); // "Are you sure you want to change the Protocol Type ..."
+            page->ChangeProtocol_Button->click();
+            EXPECT_TRUE(modal.ScriptUsedUp());
+            if (TestPrompt().CountOf(TMsgDlgType::mtError) == 0)
+                chosen = Named(QStringLiteral("Control Room"))->GetProtocolTypeIndex();
+        },
+        [&] {
+            EXPECT_NE(chosen, repeater);
+            EXPECT_EQ(Named(QStringLiteral("Control Room"))->GetProtocolTypeIndex(), chosen);
+        },
+        {TFull::Everything});
 }
 
 } // namespace

@@ -1552,6 +1552,54 @@ TEST_F(Session, ASystemAddressAFullDiskRefusesIsShownAsBeforeAfterTheError)
     EXPECT_EQ(field, QString::number(before));
 }
 
+// Pump House renamed on a full disk, with the real message box: the error
+// is shown once and answered, and only then the page and the tree show the
+// name the files hold again; the project's files stay as they were.
+TEST_F(Session, AUnitRenameAFullDiskRefusesIsPutBackBeforeTheErrorShows)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/legacy")), folder));
+    const QStringList pump = {QStringLiteral("Waterworks"), QStringLiteral("Units"), QStringLiteral("Pump House")};
+    QString shown;
+    QString field;
+    bool nodeKept = false;
+    bool renamedNode = true;
+    const int code = Run([&](TTheMainForm&) {
+        OpenProject(folder);
+        SelectNode(pump);
+        User.WaitIdle(QStringLiteral("the unit page"));
+        FillDisk(folder);
+        // The name is taken as it is typed: one key makes it "Pump HouseX".
+        User.Then(
+            QStringLiteral("type X at the end of the unit's name"),
+            [this] { return Control<QLineEdit>(QStringLiteral("UnitName_Edit"))() != nullptr; },
+            [this] {
+                auto* edit = static_cast<QLineEdit*>(Control<QLineEdit>(QStringLiteral("UnitName_Edit"))());
+                edit->setFocus();
+                edit->end(false);
+                QTest::keyClick(edit, Qt::Key_X, Qt::ShiftModifier);
+            });
+        User.TakeError(QStringLiteral("the error shown"), shown);
+        User.WaitIdle(QStringLiteral("back at the unit page"));
+        User.Check(QStringLiteral("the page and the tree show the stored name"), [&] {
+            auto* edit = static_cast<QLineEdit*>(Control<QLineEdit>(QStringLiteral("UnitName_Edit"))());
+            ASSERT_NE(edit, nullptr);
+            field = edit->text();
+            nodeKept = Node(pump).isValid();
+            renamedNode =
+                Node({QStringLiteral("Waterworks"), QStringLiteral("Units"), QStringLiteral("Pump House X")}).isValid();
+        });
+        UnlockAndCompare(folder);
+        ExitDecliningBackup();
+    });
+    FFull.reset();
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_EQ(field.toStdString(), "Pump House");
+    EXPECT_TRUE(nodeKept);
+    EXPECT_FALSE(renamedNode);
+}
+
 // "Uninstall GSD File" from the network editor's catalogue, of the file the
 // stored master's slaves use: the editor closes, the slaves' file is
 // reported missing as every unit's mappings are loaded again, and the
