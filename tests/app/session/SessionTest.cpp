@@ -860,12 +860,10 @@ TEST_F(Session, AnErrorInADialogIsShownAndTheProgramGoesOn)
             QStringLiteral("Sensitivity > OK"),
             [](QWidget& form) { return form.objectName() == QStringLiteral("TheSensConfig_Form"); },
             [](QWidget& form) { TSessionUser::ClickButton(form, QStringLiteral("OK")); });
+        // An error of the edit ends its command: the dialog closes, the
+        // project is put back as its files hold it, and the error is told
+        // once.
         User.Answer(QStringLiteral("Invalid IO Type for this form"), QStringLiteral("OK"));
-        // The dialog stays open after its error, as after any refused entry.
-        User.InDialog(
-            QStringLiteral("Sensitivity > Cancel"),
-            [](QWidget& form) { return form.objectName() == QStringLiteral("TheSensConfig_Form"); },
-            [](QWidget& form) { TSessionUser::ClickButton(form, QStringLiteral("Cancel")); });
         User.WaitIdle(QStringLiteral("still running after the error"));
         UnlockAndCompare(folder);
         // An N8 unit's Ethernet page saves the project as a setting changes.
