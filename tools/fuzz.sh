@@ -4,7 +4,8 @@
 #   tools/fuzz.sh                 build every fuzz target and list them
 #   tools/fuzz.sh NAME [SECONDS]  build and run fuzz/NAME (default 180 s)
 # JOBS (default: every core) sets how many compile jobs the build runs.
-# Findings (crash-*, leak-*, timeout-*) land in build-fuzz/findings/NAME/.
+# Findings (crash-*, leak-*, timeout-*) land in build-fuzz/findings/NAME/. The
+# folders are given whole: a target may change its working folder.
 set -eu
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -20,11 +21,11 @@ fi
 NAME=$1
 SECONDS_TO_RUN=${2:-180}
 cmake --build "$BUILD_DIR" -j "$JOBS" --target "$NAME"
-CORPUS="$BUILD_DIR/corpus/$NAME"
-FINDINGS="$BUILD_DIR/findings/$NAME"
+CORPUS="$PWD/$BUILD_DIR/corpus/$NAME"
+FINDINGS="$PWD/$BUILD_DIR/findings/$NAME"
 mkdir -p "$CORPUS" "$FINDINGS"
 SEEDS=""
-[ -d "fuzz/seeds/$NAME" ] && SEEDS="fuzz/seeds/$NAME"
+[ -d "fuzz/seeds/$NAME" ] && SEEDS="$PWD/fuzz/seeds/$NAME"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   "$BUILD_DIR/fuzz/$NAME" -max_total_time="$SECONDS_TO_RUN" -timeout=10 -rss_limit_mb=4096 \
   -artifact_prefix="$FINDINGS/" "$CORPUS" $SEEDS
