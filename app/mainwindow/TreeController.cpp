@@ -10,6 +10,7 @@
 #include "gateways/images/SensConfig.h"
 #include "legacy/image240c/Maps240c.h"
 #include "legacy/mappings/Maps.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/AddressesObject.h"
@@ -185,8 +186,26 @@ bool TTreeController::Main_TreeViewChanging(TTreeNode* target)
         // Cancel: the typed value is dropped.
         pages.EntrySettled();
     }
-    if (!pages.PageApplied && target != selected && selected)
-        pages.ApplyShownPage();
+    // The shown page stores its values whole or not at all. A failure
+    // refuses a move, and the project is read again only after the move was
+    // refused, never while the selection is moving. A close goes on after
+    // the one message (the files are as they were); should it be called off
+    // the page's values are still to be stored.
+    if (!pages.PageApplied && target != selected && selected) {
+        const bool closing = target == nullptr;
+        TProject* project = FContext.Session ? FContext.Session->Project() : nullptr;
+        const bool stored = RunProjectChangeQueued(
+            project, this,
+            [&pages] {
+                pages.ApplyShownPage();
+                return true;
+            },
+            !closing);
+        if (!stored && !closing)
+            return false;
+        if (!stored)
+            pages.PageApplied = false;
+    }
     if (target != selected && selected)
         pages.LeaveShownPage();
     return true;

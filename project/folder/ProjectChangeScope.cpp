@@ -7,9 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMetaObject>
+#include <QObject>
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -229,5 +232,63 @@ bool RunProjectChange(TProject* project, const std::function<bool()>& command)
         return true;
     if (const QString notPutBack = scope.PutBackFiles(); !notPutBack.isEmpty())
         return fail(notPutBack);
+    return false;
+}
+
+bool RunProjectChangeQueued(TProject* project, QObject* context, const std::function<bool()>& command, bool readAgain)
+{
+    if (TProjectChangeScope::IsOpen() || !project || !context)
+        return RunProjectChange(project, command);
+    TProjectChangeScope scope(project);
+    QString failure;
+    bool done = false;
+    try {
+        done = command();
+    } catch (const ECancelProgress&) {
+        done = false;
+    } catch (const EUserAbort&) {
+        done = false;
+    } catch (const std::exception& error) {
+        failure = MessageOf(error);
+        if (failure.isEmpty())
+            failure = QStringLiteral("The change could not be stored.");
+    }
+    if (failure.isEmpty())
+        failure = scope.NotedFailure();
+    if (failure.isEmpty()) {
+        if (done)
+            return true;
+        if (const QString notPutBack = scope.PutBackFiles(); !notPutBack.isEmpty())
+            ShowError(notPutBack);
+        return false;
+    }
+    // The files go back now; memory still holds the failed change, so
+    // nothing freed before the project is read again writes it.
+    const QString notPutBack = scope.PutBackFiles();
+    ++Discarding;
+    const auto discarding = std::shared_ptr<void>(nullptr, [](void*) { --Discarding; });
+    if (!readAgain) {
+        ShowError(notPutBack.isEmpty() ? failure : failure + CRLF + CRLF + notPutBack);
+        QMetaObject::invokeMethod(
+            context, [discarding] {}, Qt::QueuedConnection);
+        return false;
+    }
+    const QString folder = project->GetFolder();
+    const TProject::TFilesSnapshot snapshot = scope.Snapshot();
+    QMetaObject::invokeMethod(
+        context,
+        [discarding, folder, snapshot, failure, notPutBack] {
+            // Runs while the project is closed; a second try for what could
+            // not be put back while the tables held the files.
+            QString left = notPutBack;
+            const auto putBack = [&] {
+                left = PutBackFolderFiles(folder, snapshot, TProject::SnapshotFolderFiles(folder));
+                return snapshot.BackedUp;
+            };
+            if (const auto& reload = ProjectHost().ReloadProject; reload && reload(putBack))
+                ++ReadAgain;
+            ShowError(left.isEmpty() ? failure : failure + CRLF + CRLF + left);
+        },
+        Qt::QueuedConnection);
     return false;
 }

@@ -23,6 +23,8 @@
 
 #include <functional>
 
+class QObject;
+
 class TProjectChangeScope
 {
 public:
@@ -48,6 +50,8 @@ public:
     QString PutBackFiles();
     // The files differ from what the scope kept.
     bool FilesChanged() const;
+    // The files as the scope kept them.
+    const TProject::TFilesSnapshot& Snapshot() const { return FSnapshot; }
 
 private:
     friend void NoteProjectWriteFailure(const QString& message);
@@ -82,3 +86,14 @@ int ProjectReadAgainCount();
 // open scope the command just runs and its failures pass on: the outermost
 // scope answers for the whole.
 bool RunProjectChange(TProject* project, const std::function<bool()>& command);
+
+// RunProjectChange for a command that runs where the project cannot be read
+// again at once (while the tree's selection is moving, or the project is
+// being closed). On a failure the files are put back now; with `readAgain` a
+// queued call whose context is `context` then reads the project again and
+// shows the message once; without it the message is shown now and memory is
+// left as it is, for a caller that closes the project anyway. Until the
+// queued call ran (or was dropped with its context) nothing the project
+// frees writes itself.
+bool RunProjectChangeQueued(TProject* project, QObject* context, const std::function<bool()>& command,
+                            bool readAgain = true);
