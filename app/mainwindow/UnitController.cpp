@@ -225,17 +225,21 @@ TUnit* TUnitController::AddNewUnit(const QString& typeName, int protocol)
     TUnit* unit = nullptr;
     const bool added = RunProjectChange(Project(), [&] {
         unit = units->AddUnit(units->GetCount(), typeName, ProtocolIndex(protocol));
-        if (unit) {
-            unit->AfterLoadFromUnit(false);
-            PlaceUnitNode(unit, unitsNode);
-            if (const auto& clear = ProjectHost().ClearCompiledFlag)
-                clear();
-            MarkProjectChanged();
-        }
+        if (unit)
+            SettleAddedUnit(unit, unitsNode);
         units->ResolveAllMappingRefs();
         return unit != nullptr;
     });
     return added ? unit : nullptr;
+}
+
+void TUnitController::SettleAddedUnit(TUnit* unit, TTreeNode* parent)
+{
+    unit->AfterLoadFromUnit(false);
+    PlaceUnitNode(unit, parent);
+    if (const auto& clear = ProjectHost().ClearCompiledFlag)
+        clear();
+    MarkProjectChanged();
 }
 
 TUnit* TUnitController::AddNewSerialUnit(TTreeNode* node, const QString& typeName, int protocol)
@@ -254,13 +258,8 @@ TUnit* TUnitController::AddNewSerialUnit(TTreeNode* node, const QString& typeNam
     TUnit* unit = nullptr;
     const bool added = RunProjectChange(Project(), [&] {
         unit = units->AddUnitUnder(units->GetCount(), typeName, host, ProtocolIndex(protocol));
-        if (unit) {
-            unit->AfterLoadFromUnit(false);
-            PlaceUnitNode(unit, FContext.Tree->TreeModel()->NodeOfKey(parent));
-            if (const auto& clear = ProjectHost().ClearCompiledFlag)
-                clear();
-            MarkProjectChanged();
-        }
+        if (unit)
+            SettleAddedUnit(unit, FContext.Tree->TreeModel()->NodeOfKey(parent));
         units->ResolveAllMappingRefs();
         return unit != nullptr;
     });

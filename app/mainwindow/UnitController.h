@@ -107,6 +107,9 @@ private:
     // The unit's node under the parent (an existing node elsewhere is
     // removed first); the new node.
     TTreeNode* PlaceUnitNode(TUnit* unit, TTreeNode* parent);
+    // A unit just added: made ready as a new unit, its node placed under
+    // `parent`, the project marked changed.
+    void SettleAddedUnit(TUnit* unit, TTreeNode* parent);
     // The unit's node goes (N8 units remove their own).
     void DeleteUnitNode(TUnit* unit);
     // The parent of new serial units under a host, or nil.

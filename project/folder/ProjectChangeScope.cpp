@@ -202,6 +202,32 @@ int ProjectReadAgainCount()
     return ReadAgain;
 }
 
+namespace {
+
+// Runs a command inside an open scope: whether it went through, whether it
+// failed (a cancel is no failure) and the failure's message.
+bool RunNotingFailure(const TProjectChangeScope& scope, const std::function<bool()>& command, bool& failed,
+                      QString& failure)
+{
+    bool done = false;
+    try {
+        done = command();
+    } catch (const ECancelProgress&) {
+        done = false;
+    } catch (const EUserAbort&) {
+        done = false;
+    } catch (const std::exception& error) {
+        failed = true;
+        failure = MessageOf(error);
+        return false;
+    }
+    failure = scope.NotedFailure();
+    failed = !failure.isEmpty();
+    return done;
+}
+
+} // namespace
+
 bool RunProjectChange(TProject* project, const std::function<bool()>& command)
 {
     if (TProjectChangeScope::IsOpen())
@@ -216,18 +242,11 @@ bool RunProjectChange(TProject* project, const std::function<bool()>& command)
             ShowError(text);
         return false;
     };
-    bool done = false;
-    try {
-        done = command();
-    } catch (const ECancelProgress&) {
-        done = false;
-    } catch (const EUserAbort&) {
-        done = false;
-    } catch (const std::exception& error) {
-        return fail(MessageOf(error));
-    }
-    if (!scope.NotedFailure().isEmpty())
-        return fail(scope.NotedFailure());
+    bool failed = false;
+    QString failure;
+    const bool done = RunNotingFailure(scope, command, failed, failure);
+    if (failed)
+        return fail(failure);
     if (done)
         return true;
     if (const QString notPutBack = scope.PutBackFiles(); !notPutBack.isEmpty())
@@ -240,22 +259,12 @@ bool RunProjectChangeQueued(TProject* project, QObject* context, const std::func
     if (TProjectChangeScope::IsOpen() || !project || !context)
         return RunProjectChange(project, command);
     TProjectChangeScope scope(project);
+    bool failed = false;
     QString failure;
-    bool done = false;
-    try {
-        done = command();
-    } catch (const ECancelProgress&) {
-        done = false;
-    } catch (const EUserAbort&) {
-        done = false;
-    } catch (const std::exception& error) {
-        failure = MessageOf(error);
-        if (failure.isEmpty())
-            failure = QStringLiteral("The change could not be stored.");
-    }
-    if (failure.isEmpty())
-        failure = scope.NotedFailure();
-    if (failure.isEmpty()) {
+    const bool done = RunNotingFailure(scope, command, failed, failure);
+    if (failed && failure.isEmpty())
+        failure = QStringLiteral("The change could not be stored.");
+    if (!failed) {
         if (done)
             return true;
         if (const QString notPutBack = scope.PutBackFiles(); !notPutBack.isEmpty())
