@@ -546,8 +546,13 @@ void TDbf::WriteRecord(int recordNumber, const TDbfRecord& record)
 {
     CheckRecordNumber(recordNumber);
     CheckRecordShape(record);
-    StampDate();
     const qint64 offset = qint64(recordNumber) * FLayout->RecordLength;
+    // A row written as it stands changes nothing: the file, its date
+    // included, stays as it is (a project opened and closed unchanged keeps
+    // its files, and needs no room on the disk to do so).
+    if (std::equal(record.FBytes.begin(), record.FBytes.end(), FRecords.data() + FRecordsStart + offset))
+        return;
+    StampDate();
     WriteAt(FHeader.HeaderLength + offset, record.FBytes);
     std::copy(record.FBytes.begin(), record.FBytes.end(), FRecords.data() + FRecordsStart + offset);
     FTexts.Changed(recordNumber);

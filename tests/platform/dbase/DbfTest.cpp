@@ -95,6 +95,31 @@ protected:
     QTemporaryDir FDir;
 };
 
+// A row written as it stands leaves the file as it was, its date too; a
+// row that changes stamps the date.
+TEST_F(DbfTest, ARowWrittenAsItStandsLeavesTheFileAsItWas)
+{
+    const QString path = Path(QStringLiteral("good.dbf"));
+    QByteArray bytes = GoodFile(2);
+    // Last written on 1 January 1999.
+    bytes[1] = char(99);
+    bytes[2] = char(1);
+    bytes[3] = char(1);
+    WriteFileBytes(path, bytes);
+    TDbf table(Fields());
+    table.SetTableName(path);
+    table.Open();
+    table.WriteRecord(1, table.Record(1));
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+    TDbfRecord record = table.Record(1);
+    record.SetText(2, QStringLiteral("z"));
+    table.WriteRecord(1, record);
+    table.Close();
+    const QByteArray changed = ReadFileBytes(path);
+    EXPECT_NE(changed.mid(1, 3), bytes.mid(1, 3));
+    EXPECT_NE(changed, bytes);
+}
+
 TEST_F(DbfTest, RowsWrittenThroughSurviveAReopen)
 {
     const QString path = Path();
