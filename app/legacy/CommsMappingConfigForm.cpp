@@ -86,13 +86,8 @@ TTheCommsMappingConfig_Form::TTheCommsMappingConfig_Form(QWidget* owner) : TForm
     Cancel_BitBtn = NewCancelButton(this);
     AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
     connect(OK_BitBtn, &QPushButton::clicked, this, [this] {
-        try {
-            OK_BitBtnClick();
-        } catch (const std::exception& error) {
-            if (!LeaveFailedApplyToCommand(error))
-                throw;
+        if (!ApplyInCommand([this] { OK_BitBtnClick(); }))
             FResult = mrCancel;
-        }
         done(FResult);
     });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });

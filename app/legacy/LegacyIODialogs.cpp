@@ -32,24 +32,6 @@
 
 namespace {
 
-// Runs the OK handler of a dialog shown inside a command that puts the
-// project back: a write that fails there closes the dialog and leaves the
-// failure to the command. Elsewhere the failure goes on as it came.
-void ApplyInCommand(QDialog& form, const std::function<void()>& apply)
-{
-    try {
-        apply();
-    } catch (const std::exception& error) {
-        if (!LeaveFailedApplyToCommand(error))
-            throw;
-        form.done(mrCancel);
-    }
-}
-
-} // namespace
-
-namespace {
-
 const QString MultipleText = QStringLiteral("Multiple");
 
 TUnit* UnitByID(const QString& id)
@@ -185,7 +167,10 @@ TTheUpdatetimesForm::TTheUpdatetimesForm(QWidget* owner) : TForm_View(owner)
     OK_BitBtn = NewOKButton(this);
     Cancel_BitBtn = NewCancelButton(this);
     AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
-    connect(OK_BitBtn, &QPushButton::clicked, this, [this] { ApplyInCommand(*this, [this] { OK_BitBtnClick(); }); });
+    connect(OK_BitBtn, &QPushButton::clicked, this, [this] {
+        if (!ApplyInCommand([this] { OK_BitBtnClick(); }))
+            done(mrCancel);
+    });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connect(Disable_CheckBox, &QCheckBox::clicked, this, [this] { Disable_CheckBoxClick(); });
     for (QLineEdit* edit : boxes)
@@ -397,7 +382,10 @@ TTheSensConfig_Form::TTheSensConfig_Form(QWidget* owner) : TForm_View(owner)
     OK_BitBtn = NewOKButton(this);
     Cancel_BitBtn = NewCancelButton(this);
     AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
-    connect(OK_BitBtn, &QPushButton::clicked, this, [this] { ApplyInCommand(*this, [this] { OK_BitBtnClick(); }); });
+    connect(OK_BitBtn, &QPushButton::clicked, this, [this] {
+        if (!ApplyInCommand([this] { OK_BitBtnClick(); }))
+            done(mrCancel);
+    });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
 
@@ -502,7 +490,10 @@ TTheSetPointConfig_Form::TTheSetPointConfig_Form(QWidget* owner) : TForm_View(ow
     OK_BitBtn = NewOKButton(this);
     Cancel_BitBtn = NewCancelButton(this);
     AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
-    connect(OK_BitBtn, &QPushButton::clicked, this, [this] { ApplyInCommand(*this, [this] { OK_BitBtnClick(); }); });
+    connect(OK_BitBtn, &QPushButton::clicked, this, [this] {
+        if (!ApplyInCommand([this] { OK_BitBtnClick(); }))
+            done(mrCancel);
+    });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
 
@@ -638,7 +629,10 @@ TThePinConfig_Form::TThePinConfig_Form(QWidget* owner) : TForm_View(owner)
     OK_BitBtn = NewOKButton(this);
     Cancel_BitBtn = NewCancelButton(this);
     AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
-    connect(OK_BitBtn, &QPushButton::clicked, this, [this] { ApplyInCommand(*this, [this] { OK_BitBtnClick(); }); });
+    connect(OK_BitBtn, &QPushButton::clicked, this, [this] {
+        if (!ApplyInCommand([this] { OK_BitBtnClick(); }))
+            done(mrCancel);
+    });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connect(SpinUp_Button, &QToolButton::clicked, this, [this] { SpinButton1UpClick(); });
     connect(SpinDown_Button, &QToolButton::clicked, this, [this] { SpinButton1DownClick(); });
@@ -794,7 +788,10 @@ TThePulsedInputRate_Form::TThePulsedInputRate_Form(QWidget* owner) : TForm_View(
     OK_BitBtn = NewOKButton(this);
     Cancel_BitBtn = NewCancelButton(this);
     AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
-    connect(OK_BitBtn, &QPushButton::clicked, this, [this] { ApplyInCommand(*this, [this] { OK_BitBtnClick(); }); });
+    connect(OK_BitBtn, &QPushButton::clicked, this, [this] {
+        if (!ApplyInCommand([this] { OK_BitBtnClick(); }))
+            done(mrCancel);
+    });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
 

@@ -277,6 +277,18 @@ bool LeaveFailedApplyToCommand(const std::exception& error)
     return true;
 }
 
+bool ApplyInCommand(const std::function<void()>& apply)
+{
+    try {
+        apply();
+    } catch (const std::exception& error) {
+        if (!LeaveFailedApplyToCommand(error))
+            throw;
+        return false;
+    }
+    return true;
+}
+
 bool IsIntegerText(const QString& text, int* value)
 {
     bool ok = false;

@@ -12,6 +12,7 @@
 #include <QListWidget>
 
 #include <exception>
+#include <functional>
 #include <span>
 
 class QBoxLayout;
@@ -107,6 +108,10 @@ void ShowMappingInformation(const QString& text);
 // shows the message once) and the dialog closes without OK. False outside
 // such a command: the dialog handles the failure itself.
 bool LeaveFailedApplyToCommand(const std::exception& error);
+// Runs a dialog's OK handler so: false when it failed and the failure was
+// left to the command (the dialog then closes without OK); a failure
+// outside such a command goes on as it came.
+bool ApplyInCommand(const std::function<void()>& apply);
 // The text is a whole number (surrounding blanks allowed).
 bool IsIntegerText(const QString& text, int* value = nullptr);
 // The destination I/O type and number an output row's object stands for:

@@ -66,13 +66,8 @@ TThePollMappingConfig_Form::TThePollMappingConfig_Form(QWidget* owner) : TForm_B
     AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
     connect(OK_BitBtn, &QPushButton::clicked, this, [this] {
         FResult = mrOk;
-        try {
-            OK_BitBtnClick();
-        } catch (const std::exception& error) {
-            if (!LeaveFailedApplyToCommand(error))
-                throw;
+        if (!ApplyInCommand([this] { OK_BitBtnClick(); }))
             FResult = mrCancel;
-        }
         done(FResult);
     });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });

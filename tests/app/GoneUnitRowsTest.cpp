@@ -6,6 +6,7 @@
 // again: Edit straight afterwards opens nothing, the rows then show what the
 // project holds, and Edit on them works on live mappings.
 #include "FixtureProjects.h"
+#include "NewIOMappingScript.h"
 
 #include "app/legacy/LegacyIODialogs.h"
 #include "app/legacy/MappingConfigForm.h"
@@ -86,24 +87,7 @@ protected:
     {
         auto* page = ShowPage<TMappingsPage>(source, NodeKinds::Mappings);
         ASSERT_NE(page, nullptr);
-        TScriptedModal modal;
-        modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
-            if (TMaps240c::Of(source)) {
-                form.OrigIO_Edit->setText(input);
-            } else {
-                TLegacyRowsList& list = *form.OrigIO_ListView;
-                for (int row = 0; row < list.Count(); ++row)
-                    if (list.Caption(row) == input)
-                        list.SelectOnly(row);
-            }
-            form.DestUnit_ListView->SelectRow(form.DestUnit_ListView->RowOfUnit(destination));
-            form.DestIO_Edit->setText(output);
-            for (int i = 0; i < repeaters.size(); ++i)
-                form.SandF_ComboBox[std::size_t(i)]->ShowText(repeaters.at(i));
-            form.OK_BitBtn->click();
-        });
-        page->NewIOMapping_BitBtn->click();
-        ASSERT_TRUE(modal.ScriptUsedUp());
+        ScriptNewIOMapping(*page, source, input, destination, output, repeaters);
     }
 
     // The right button on North Field's node, then "Delete Unit" of the
