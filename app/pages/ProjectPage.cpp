@@ -157,7 +157,8 @@ void TProjectPage::ShowSecurityState()
 void TProjectPage::ProjectName_EditChange()
 {
     TProject* project = Project();
-    if (!project)
+    // The name in force shown again (after a refusal) is no change.
+    if (!project || ProjectName_Edit->text() == project->GetName())
         return;
     project->SetName(ProjectName_Edit->text());
     // A name the project file refused is not taken: the field shows the

@@ -687,8 +687,11 @@ void TProject::SetName(const QString& text)
 {
     if (text == FProjectName)
         return;
-    if (WriteDetailReported(QStringLiteral("NAME"), QStringLiteral("Project Name"), text))
-        FProjectName = text;
+    // A value the file refused is no change: the backup taken still holds
+    // the project as it stands.
+    if (!WriteDetailReported(QStringLiteral("NAME"), QStringLiteral("Project Name"), text))
+        return;
+    FProjectName = text;
     FBackedUp = false;
 }
 
@@ -696,16 +699,18 @@ void TProject::SetBackupDir(const QString& text)
 {
     if (text == FBackupDir)
         return;
-    if (WriteDetailReported(QStringLiteral("BACKUP_DIR"), QStringLiteral("Default Backup Folder"), text))
-        FBackupDir = text;
+    if (!WriteDetailReported(QStringLiteral("BACKUP_DIR"), QStringLiteral("Default Backup Folder"), text))
+        return;
+    FBackupDir = text;
     FBackedUp = false;
 }
 
 void TProject::SetSystemAddress(qint32 address)
 {
-    if (WriteDetailReported(QStringLiteral("SystemAddress"), QStringLiteral("System Address"),
-                            QString::number(address)))
-        FSystemAddress = address;
+    if (!WriteDetailReported(QStringLiteral("SystemAddress"), QStringLiteral("System Address"),
+                             QString::number(address)))
+        return;
+    FSystemAddress = address;
     FBackedUp = false;
 }
 

@@ -40,6 +40,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <functional>
+
 namespace tarvix::test {
 namespace {
 
@@ -442,6 +444,69 @@ TEST_F(TreePages, TheProjectNameAndBackupFolderAreTheProjects)
     page->BitBtn_BackupDirectory->click();
     EXPECT_EQ(page->Edit_BackupPath->text(), backups);
     EXPECT_EQ(Project()->GetBackupDir(), backups);
+}
+
+// A name or default backup folder that Project.ini refuses (a letter it
+// cannot hold, added at the end) is no change: the page shows the value in
+// force, the project backed up stays backed up, and closing it asks nothing
+// about a backup. A name the file takes is a change: the question comes.
+TEST_F(TreePages, ARefusedNameOrBackupFolderLeavesTheProjectBackedUp)
+{
+    TProjectPage* page = ProjectPage();
+    ASSERT_NE(page, nullptr);
+    const QString name = Project()->GetName();
+    const QString folder = Project()->GetBackupDir();
+    const QByteArray ini = ReadFileBytes(Folder + QStringLiteral("/Project.ini"));
+    const struct
+    {
+        const char* What;
+        QLineEdit* Edit;
+        std::function<QString()> Held;
+        QString Stored;
+    } cases[] = {
+        {"project name", page->ProjectName_Edit, [this] { return Project()->GetName(); }, name},
+        {"backup folder", page->Edit_BackupPath, [this] { return Project()->GetBackupDir(); }, folder},
+    };
+    Project()->SetBackedUp(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TestPrompt().Clear();
+        c.Edit->setFocus();
+        c.Edit->end(false);
+        c.Edit->insert(QStringLiteral("\u0416")); // as pasted: one change of the text
+        EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+        EXPECT_EQ(c.Held(), c.Stored);
+        EXPECT_EQ(c.Edit->text(), c.Stored);
+        EXPECT_TRUE(Project()->GetBackedUp());
+    }
+    EXPECT_EQ(Tree().ProjectNode()->GetText(), name);
+    EXPECT_EQ(ReadFileBytes(Folder + QStringLiteral("/Project.ini")), ini);
+
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrCancel);
+    Tree().Navigator()->CloseProjectAt(Tree().ProjectNode());
+    EXPECT_EQ(TestPrompt().Texts(), QStringList());
+    ASSERT_EQ(Project(), nullptr);
+
+    // A name taken clears the mark.
+    OpenProjectThroughWindow(*Window, Folder);
+    ASSERT_NE(Project(), nullptr);
+    ASSERT_TRUE(Click(Tree().ProjectNode()));
+    page = ProjectPage();
+    ASSERT_NE(page, nullptr);
+    Project()->SetBackedUp(true);
+    page->ProjectName_Edit->setFocus();
+    page->ProjectName_Edit->end(false);
+    page->ProjectName_Edit->insert(QStringLiteral("\u00E9"));
+    EXPECT_EQ(Project()->GetName(), name + QStringLiteral("\u00E9"));
+    EXPECT_FALSE(Project()->GetBackedUp());
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrCancel);
+    Tree().Navigator()->CloseProjectAt(Tree().ProjectNode());
+    EXPECT_EQ(TestPrompt().Texts(),
+              QStringList{QStringLiteral("Would like to save a backup copy of the current project '") + name +
+                          QStringLiteral("\u00E9'?")});
+    EXPECT_NE(Project(), nullptr);
 }
 
 TEST_F(TreePages, TheContextMenuShowsTheUnitItemsOnlyForTheSelectedUnit)
