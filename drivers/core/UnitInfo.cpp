@@ -8,7 +8,7 @@ namespace tarvix::drivers {
 
 namespace {
 
-bool TakeAddress(const TRegisterRead& read, bool even, std::string& text)
+bool TakeAddress(const TRegisterRead& read, std::string& text)
 {
     if (!read.Done)
         return false;
@@ -16,7 +16,7 @@ bool TakeAddress(const TRegisterRead& read, bool even, std::string& text)
         text = "1";
         return false;
     }
-    text = std::to_string(even ? (*read.Value & ~1ul) : *read.Value);
+    text = std::to_string(*read.Value);
     return true;
 }
 
@@ -37,11 +37,11 @@ bool FinishProgramUnitInfo(bool unitWritten, bool systemWritten, std::int32_t& e
     return false;
 }
 
-bool FinishReadUnitInfo(const TRegisterRead& unit, const TRegisterRead& system, bool evenUnitAddress,
-                        std::string& unitAddress, std::string& systemAddress, std::int32_t& error)
+bool FinishReadUnitInfo(const TRegisterRead& unit, const TRegisterRead& system, std::string& unitAddress,
+                        std::string& systemAddress, std::int32_t& error)
 {
-    const bool unitRead = TakeAddress(unit, evenUnitAddress, unitAddress);
-    const bool systemRead = TakeAddress(system, false, systemAddress);
+    const bool unitRead = TakeAddress(unit, unitAddress);
+    const bool systemRead = TakeAddress(system, systemAddress);
     error = unitRead ? 0 : 80;
     if (!systemRead)
         error = unitRead ? 82 : 84;

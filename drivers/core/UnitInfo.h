@@ -20,11 +20,12 @@ long AddressValue(std::string_view text);
 bool FinishProgramUnitInfo(bool unitWritten, bool systemWritten, std::int32_t& error);
 
 // The end of ReadUnitInfo: the decimal texts of the two reads ("1" for a
-// reply that is not hexadecimal, the text unchanged after a failed read),
-// the unit address lowered to an even number when `evenUnitAddress`. Error 0
-// when both were read, 80 without the unit address, 82 without the system
-// address, 84 without either. True when either was read.
-bool FinishReadUnitInfo(const TRegisterRead& unit, const TRegisterRead& system, bool evenUnitAddress,
-                        std::string& unitAddress, std::string& systemAddress, std::int32_t& error);
+// reply that is not hexadecimal, the text unchanged after a failed read):
+// the unit address as the unit holds it, odd or even, since the program
+// writes it as the project gives it. Error 0 when both were read, 80
+// without the unit address, 82 without the system address, 84 without
+// either. True when either was read.
+bool FinishReadUnitInfo(const TRegisterRead& unit, const TRegisterRead& system, std::string& unitAddress,
+                        std::string& systemAddress, std::int32_t& error);
 
 } // namespace tarvix::drivers

@@ -201,5 +201,70 @@ TEST_F(LoadIntoNewAddress, A720RMRAtAnAddressOutOfRangeEndsTheLoadWithoutAUnit)
     EXPECT_EQ(UnitsAndAddresses(), units);
 }
 
+// A 240-3 takes one address, odd or even: written into the simulated unit
+// at 21 from its page, it is read back there by Load Unit; answering at 27
+// and at 23, Load into New makes it a unit at that address, never at the
+// even one below; the same after a reopen.
+TEST_F(LoadIntoNewAddress, A2403AtAnOddAddressIsReadAtThatAddress)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenCopy(QStringLiteral("legacy")));
+    ASSERT_NO_FATAL_FAILURE(LinkDrivers());
+    peers::TLegacyUnitSimulator line;
+    line.ActAs240Unit("240 03");
+    ASSERT_NO_FATAL_FAILURE(UsePort(line.SlavePath()));
+    const auto lowered = [this](int address) {
+        return Prompts().contains(QStringLiteral("unit address of ") + QString::number(address - 1)) ||
+               Prompts().contains(QStringLiteral("The connected units Address is not the same"));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("240-3"), 21));
+    TUnit* valves = Named(QStringLiteral("240-3#21"));
+    ASSERT_NE(valves, nullptr) << UnitsAndAddresses().join(u' ').toStdString();
+    ASSERT_TRUE(Click(Window->Tree->FindNodeOfUnit(valves)));
+    ASSERT_NE(UnitPage(), nullptr);
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    UnitPage()->ProgramUnit_BitBtn->click();
+    ASSERT_TRUE(TestPrompt().Texts().contains(
+        QStringLiteral("Programming Complete. Please power down the unit to complete programming.")))
+        << Prompts().toStdString();
+    ASSERT_EQ(line.Word('M', 0xB632), 21);
+
+    // Load Unit of the existing unit: read at 21, where it is.
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes); // "Read Configuration From Unit?"
+    UnitPage()->LoadUnit_BitBtn->click();
+    EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Loading Complete."))) << Prompts().toStdString();
+    EXPECT_FALSE(lowered(21)) << Prompts().toStdString();
+    EXPECT_EQ(valves->GetAddresses()->AddressListText(), QStringLiteral("21"));
+    ASSERT_NE(UnitPage(), nullptr);
+    EXPECT_EQ(UnitPage()->UnitAddress_Label->text(), QStringLiteral("21"));
+
+    // Load into New of the unit answering at odd addresses no unit holds.
+    for (const int address : {27, 23}) {
+        SCOPED_TRACE(address);
+        line.SetWord('M', 0xB632, quint16(address));
+        const QString name = QStringLiteral("240-3#") + QString::number(address);
+        TestPrompt().Clear();
+        TestPrompt().Answer(mrYes); // the new unit's address picked by hand first
+        LoadIntoNew(QStringLiteral("240-3"));
+        EXPECT_TRUE(TestPrompt().Texts().contains(QStringLiteral("Loading Complete."))) << Prompts().toStdString();
+        EXPECT_FALSE(lowered(address)) << Prompts().toStdString();
+        TUnit* read = Named(name);
+        ASSERT_NE(read, nullptr) << UnitsAndAddresses().join(u' ').toStdString();
+        EXPECT_EQ(read->GetAddresses()->AddressListText(), QString::number(address));
+        EXPECT_EQ(Named(QStringLiteral("240-3#") + QString::number(address - 1)), nullptr);
+        EXPECT_EQ(Window->Tree->Selected()->GetText(), name);
+        ASSERT_NE(UnitPage(), nullptr);
+        EXPECT_EQ(UnitPage()->UnitAddress_Label->text(), QString::number(address));
+    }
+    const QStringList loaded = UnitsAndAddresses();
+    for (const char* unit : {"240-3#21@21/", "240-3#23@23/", "240-3#27@27/"})
+        EXPECT_EQ(loaded.filter(QLatin1String(unit)).size(), 1) << loaded.join(u' ').toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(UnitsAndAddresses(), loaded);
+}
+
 } // namespace
 } // namespace tarvix::test

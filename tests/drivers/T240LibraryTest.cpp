@@ -243,15 +243,38 @@ TEST_F(T240Unit, UnitInformationIsWrittenAndReadBack)
     EXPECT_EQ(library.ErrorCode(), 84);
 }
 
-TEST_F(T240Unit, The2403KeepsItsUnitAddressEven)
+// Every model reads back the unit address the program wrote, odd or even:
+// a unit at 7 or 27 is not taken for the unit at the even address below.
+TEST_F(T240Unit, EachModelReadsItsUnitAddressAsWritten)
 {
-    TDriverLibrary library("T240_3");
-    Attach(library, "240 03");
-    Unit().SetWord('M', 0xB632, 7);
-    TOut unit, system;
-    EXPECT_TRUE(
-        library.Fn<TDriverReadUnitInfo>("ReadUnitInfo")(&unit.Text, unit.Capacity, &system.Text, system.Capacity));
-    EXPECT_EQ(unit.Str(), "6");
+    struct TCase
+    {
+        const char* Library;
+        const char* Identification;
+        unsigned Register;
+    } cases[] = {
+        {"T240_1", "240 01", 0xB632},
+        {"T240_2", "240 02", 0xB632},
+        {"T240_3", "240 03", 0xB632},
+        {"T240_4", "240 04", 0xB602},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Library);
+        TDriverLibrary library(c.Library);
+        Attach(library, c.Identification);
+        const auto programUnitInfo = library.Fn<TDriverProgramUnitInfo>("ProgramUnitInfo");
+        const auto readUnitInfo = library.Fn<TDriverReadUnitInfo>("ReadUnitInfo");
+        for (const char* address : {"7", "27", "26", "95"}) {
+            SCOPED_TRACE(address);
+            ASSERT_TRUE(programUnitInfo(In(address), In("300")));
+            EXPECT_EQ(Word(c.Register), std::stoul(address));
+            TOut unit, system;
+            EXPECT_TRUE(readUnitInfo(&unit.Text, unit.Capacity, &system.Text, system.Capacity));
+            EXPECT_EQ(unit.Str(), address);
+            EXPECT_EQ(system.Str(), "300");
+        }
+        library.Close();
+    }
 }
 
 TEST_F(T240Unit, SetPointsSensitivityRateAndDebounce)

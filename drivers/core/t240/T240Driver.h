@@ -184,7 +184,6 @@ protected:
     void FailMappingRead(TMappingOut& mapping);
 
     // ---- Value helpers shared by the models ----
-    bool ReadUnitInfoAt(std::string& unitAddress, std::string& systemAddress, bool evenUnitAddress);
     bool ProgramDebounceAt(long reg, const std::string& seconds, int failCode);
     // `unreadable`: the output for a reply that is not hexadecimal (none
     // leaves the output alone).

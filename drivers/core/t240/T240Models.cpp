@@ -387,12 +387,6 @@ bool TT2403Driver::GetAinDebounce(std::string&, std::string&, std::string&)
     return Absent(70);
 }
 
-bool TT2403Driver::ReadUnitInfo(std::string& unitAddress, std::string& systemAddress)
-{
-    // The 240-3 keeps its unit address even.
-    return ReadUnitInfoAt(unitAddress, systemAddress, true);
-}
-
 bool TT2403Driver::StopProgrammingMapping()
 {
     FError = 0;

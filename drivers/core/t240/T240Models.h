@@ -73,7 +73,6 @@ public:
     bool ReadAinDebounce(std::string& seconds) override;
     bool GetDinDebounce(std::string& value, std::string& maximum, std::string& minimum) override;
     bool GetAinDebounce(std::string& value, std::string& maximum, std::string& minimum) override;
-    bool ReadUnitInfo(std::string& unitAddress, std::string& systemAddress) override;
     bool StopProgrammingMapping() override;
 
     void ReturnOutputAddressandType(std::int32_t& outputField, std::int32_t& outputNumber, std::int32_t& outputKind,

@@ -408,16 +408,11 @@ bool TT240Driver::ProgramUnitInfo(const std::string& unitAddress, const std::str
     return FinishProgramUnitInfo(unitWritten, systemWritten, FError);
 }
 
-bool TT240Driver::ReadUnitInfoAt(std::string& unitAddress, std::string& systemAddress, bool evenUnitAddress)
+bool TT240Driver::ReadUnitInfo(std::string& unitAddress, std::string& systemAddress)
 {
     const TRegisterRead unit = ReadWord(FRegisters.UnitAddress);
     const TRegisterRead system = ReadWord(FRegisters.SystemAddress);
-    return FinishReadUnitInfo(unit, system, evenUnitAddress, unitAddress, systemAddress, FError);
-}
-
-bool TT240Driver::ReadUnitInfo(std::string& unitAddress, std::string& systemAddress)
-{
-    return ReadUnitInfoAt(unitAddress, systemAddress, false);
+    return FinishReadUnitInfo(unit, system, unitAddress, systemAddress, FError);
 }
 
 } // namespace tarvix::drivers::t240

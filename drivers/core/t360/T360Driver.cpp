@@ -88,7 +88,7 @@ bool TT360Driver::ReadUnitInfo(std::string& unitAddress, std::string& systemAddr
 {
     const TRegisterRead unit = R(FRegisters.UnitAddress);
     const TRegisterRead system = R(FRegisters.SystemAddress);
-    return FinishReadUnitInfo(unit, system, false, unitAddress, systemAddress, FError);
+    return FinishReadUnitInfo(unit, system, unitAddress, systemAddress, FError);
 }
 
 bool TT360Driver::ProgramPulsedOutput(bool, int)
