@@ -275,12 +275,17 @@ TUnit* TUnitController::AddSerialUnitUnderSelected(const QString& typeName, int 
 
 TUnit* TUnitController::LoadUnit(TTreeNode* parent, const QString& hostID)
 {
+    return LoadUnit(parent, hostID, !hostID.isEmpty());
+}
+
+TUnit* TUnitController::LoadUnit(TTreeNode* parent, const QString& hostID, bool serial)
+{
     TUnit* unit = nullptr;
     // The parent is found again once the unit is made.
     const TTreeNodeKey parentNode = FContext.Tree->TreeModel()->KeyOf(parent);
     TTheUnitType_Form* form = TheUnitType_Form();
     form->ProtocolOnly = false;
-    const int list = hostID.isEmpty() ? TTheUnitType_Form::RadioList : TTheUnitType_Form::SerialList;
+    const int list = serial ? TTheUnitType_Form::SerialList : TTheUnitType_Form::RadioList;
     TUnits* units = Units();
     if (units && form->FillUnitTypes(QString(), list) && form->ShowModal() == mrOk) {
         if (form->GetUnitType().isEmpty()) {
@@ -289,7 +294,7 @@ TUnit* TUnitController::LoadUnit(TTreeNode* parent, const QString& hostID)
             const QString type = form->GetUnitType();
             const quint16 protocol = ProtocolIndex(form->GetProtocolNumber());
             unit = CreateShowingFailure(
-                [&] { return units->AddUnitEx(units->GetCount(), type, hostID, hostID.isEmpty() ? 1 : 2, protocol); });
+                [&] { return units->AddUnitEx(units->GetCount(), type, hostID, serial ? 2 : 1, protocol); });
             if (unit) {
                 FContext.Tree->SelectNode(PlaceUnitNode(unit, FContext.Tree->TreeModel()->NodeOfKey(parentNode)));
                 if (const auto& clear = ProjectHost().ClearCompiledFlag)
@@ -572,10 +577,18 @@ bool TUnitController::RetypeSelectedUnit()
     };
     // A serial unit keeps its host: the new type is one a serial unit can
     // have, made under the host's "Serial Units" as Load into it makes one.
-    TUnit* host = old->HasVirtualAddress() ? units->FindByID(old->GetParentUnitID()) : nullptr;
+    // A serial unit whose host is gone stays a serial unit without one,
+    // under "Unassociated Serial Units", where the project opened again
+    // puts it.
+    const bool serial = old->HasVirtualAddress();
+    TUnit* host = serial ? units->FindByID(old->GetParentUnitID()) : nullptr;
     TTreeNode* serialUnits = host ? HostSerialUnitsNode(host) : nullptr;
-    TUnit* unit = serialUnits ? LoadUnit(serialUnits, host->GetUnitID())
-                              : LoadUnit(tree.TopNodeOfKind(TTreeController::UnitsKind), QString());
+    TTreeNode* unassociated =
+        serial && !serialUnits ? tree.TopNodeOfKind(TTreeController::UnassociatedSerialUnitsKind) : nullptr;
+    const bool withoutHost = unassociated != nullptr;
+    TUnit* unit = serialUnits    ? LoadUnit(serialUnits, host->GetUnitID())
+                  : unassociated ? LoadUnit(unassociated, QString(), true)
+                                 : LoadUnit(tree.TopNodeOfKind(TTreeController::UnitsKind), QString());
     if (!unit) {
         restoreFiles();
         return false;
@@ -640,6 +653,9 @@ bool TUnitController::RetypeSelectedUnit()
     if (ILegacyIOList* io = unit->GetInputOutputs())
         io->RefreshParalysis();
     unit->SetUnitName(old->GetUnitName());
+    // The host it names stays named, as the old unit's row named it.
+    if (withoutHost)
+        unit->SetParentUnitID(old->GetParentUnitID());
     const QString oldID = old->GetUnitID();
     // The mappings that cannot be kept go with their links; the old unit's
     // other mappings keep their rows and links, which are then renamed to
@@ -711,6 +727,7 @@ bool TUnitController::RetypeSelectedUnit()
     // address it was made with: they show the ones it took over.
     unit->NotifyObservers(unit, omValueChanged, nullptr);
     FContext.Tree->ShowUnitName(unit);
+    RemoveEmptyUnassociatedNode();
     ReselectRootThen(tree.TreeModel()->KeyOf(tree.FindNodeOfUnit(unit)));
     return true;
 }

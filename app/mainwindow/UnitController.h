@@ -66,6 +66,9 @@ public:
     // then a unit of the chosen type under the parent node, selected. Nil
     // when none was made.
     TUnit* LoadUnit(TTreeNode* parent, const QString& hostID);
+    // The same for a serial unit without a host when `serial` (the serial
+    // unit types, a serial address).
+    TUnit* LoadUnit(TTreeNode* parent, const QString& hostID, bool serial);
     TUnit* LoadUnitIntoSelected();
     // The selected unit read from the connected unit as a new unit. It keeps
     // the address the connected unit answers at; a read that fails (the

@@ -462,6 +462,73 @@ TEST_F(UnitCopyRetype, ARetypedSerialUnitStaysWithItsHost)
     expectWithItsHost("after a reopen");
 }
 
+// A serial unit whose host is gone, retyped: the type dialog lists the
+// serial unit types, and the new unit stays a serial unit without a host at
+// the old address, under "Unassociated Serial Units" and nowhere else, as
+// its page shows it, as the project stores it and as the project opened
+// again has it.
+TEST_F(UnitCopyRetype, ARetypedSerialUnitWithoutItsHostStaysUnassociated)
+{
+    TUnit* meter = Named(QStringLiteral("Flow Meter"));
+    ASSERT_NE(meter, nullptr);
+    const QString address = meter->GetAddressText();
+    meter->SetParentUnitID(QStringLiteral("99GONE"));
+    meter->SaveUnitRow();
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    const QString group = QStringLiteral("Unassociated Serial Units");
+    const QString path = group + QStringLiteral("/Flow Meter");
+    ASSERT_TRUE(Click(path)) << Captions(group).join(u',').toStdString();
+
+    QStringList listed;
+    Dialogs.PickAnswer = false;
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrNo); // the new unit's first address chosen by the program
+    {
+        TScriptedModal modal;
+        modal.Expect<TTheUnitType_Form>([&listed](TTheUnitType_Form& form) {
+            for (int index = 0; index < form.UnitTypes_ComboBox->count(); ++index)
+                listed.append(form.UnitTypes_ComboBox->itemText(index));
+            form.UnitTypes_ComboBox->setCurrentIndex(
+                form.UnitTypes_ComboBox->findText(QStringLiteral("240-2"), Qt::MatchFixedString));
+            form.OK_BitBtn->click();
+        });
+        Tree().CopyTo_MenuItem->trigger();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    EXPECT_EQ(listed, Units().GetSerialModels());
+    EXPECT_NE(listed, Units().GetRadioModels());
+
+    QString secondary;
+    const auto expectUnassociated = [&](const char* when) {
+        SCOPED_TRACE(when);
+        TUnit* retyped = Named(QStringLiteral("Flow Meter"));
+        ASSERT_NE(retyped, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+        EXPECT_EQ(retyped->GetStoredTypeName(), QStringLiteral("240-2"));
+        EXPECT_EQ(retyped->GetAddressText(), address);
+        EXPECT_TRUE(retyped->HasVirtualAddress());
+        EXPECT_EQ(Units().FindByID(retyped->GetParentUnitID()), nullptr);
+        const TUnitsRecord row = StoredUnits()[retyped->GetUnitID()];
+        EXPECT_EQ(row.TYPE, QStringLiteral("240-2"));
+        EXPECT_EQ(row.ADDRESS, address);
+        EXPECT_EQ(Captions(group), QStringList{QStringLiteral("Flow Meter")});
+        EXPECT_FALSE(Captions(QStringLiteral("Units")).contains(QStringLiteral("Flow Meter")));
+        EXPECT_FALSE(Captions(QStringLiteral("Units/Well Pump/Serial Units")).contains(QStringLiteral("Flow Meter")));
+        ASSERT_TRUE(Click(path));
+        auto* page = qobject_cast<TUnitPage*>(Window->Pages->CurrentPage());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->UnitType_Label->text(), QStringLiteral("240-2"));
+        EXPECT_EQ(page->UnitAddress_Label->text(), address);
+        if (secondary.isNull())
+            secondary = page->SecAddrVal_Label->text();
+        EXPECT_EQ(page->SecAddrVal_Label->text(), secondary);
+    };
+    expectUnassociated("after the change");
+    EXPECT_EQ(Units().GetCount(), 8);
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    expectUnassociated("after a reopen");
+    EXPECT_EQ(Units().GetCount(), 8);
+}
+
 TEST_F(UnitCopyRetype, TheRetypedUnitsNodeTakesItsPlaceInTheSortedTree)
 {
     struct TCase
