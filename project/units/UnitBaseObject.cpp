@@ -10,6 +10,7 @@
 #include "foundation/objects/RememberedCast.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/StringDef.h"
+#include "project/folder/DatabaseModuleObject.h"
 #include "project/unitlist/UnitGoing.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitHooks.h"
@@ -288,6 +289,10 @@ void TUnitBase::SetNameChecked(const QString& name)
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         throw EUnit_Name(EUnit_Name::TooShort);
+    // The Units table keeps the name: a character it cannot hold would be
+    // stored as another one.
+    if (const QString fault = ProjectTextFault(QStringLiteral("A unit name"), trimmed); !fault.isEmpty())
+        throw EUnit(fault);
     if (const IUnitList* list = GetUnitList()) {
         const TUnitBase* holder = list->FindByName(trimmed);
         if (holder && holder != this)

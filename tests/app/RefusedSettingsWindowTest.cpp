@@ -276,6 +276,61 @@ TEST_F(RefusedN8Settings, AFieldNameOrNoteTheProjectCannotStoreStaysAsTheFilesHo
     }
 }
 
+// A device name with a letter the Units table cannot hold is refused as a
+// legacy unit's name is, whether Enter or Tab ends it: one message naming
+// the letter, the name in force shown again on the page and in the tree,
+// and no file changed. A Western European letter is taken as typed. The
+// project opened again has the name taken.
+TEST_F(RefusedN8Settings, ADeviceNameWithALetterTheTablesCannotHoldIsRefused)
+{
+    const QString refusal = QStringLiteral("A unit name cannot hold the character \"\u0416\": the project's tables and "
+                                           "project file keep Western European (Windows-1252) text.");
+    const QString typed = NorthField + QStringLiteral(" \u0416");
+    const QMap<QString, QByteArray> files = StoredFiles();
+    TUnitN8Base& unit = Unit();
+    const struct
+    {
+        const char* Name;
+        std::function<void()> End;
+    } endings[] = {
+        {"Enter", [&] { QTest::keyClick(Page->Edit_UnitName, Qt::Key_Return); }},
+        {"Tab",
+         [&] {
+             QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+             QCoreApplication::sendEvent(Page->Edit_UnitName, &out);
+         }},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.Name);
+        TestPrompt().Clear();
+        Page->Edit_UnitName->setFocus();
+        Page->Edit_UnitName->setText(typed);
+        ending.End();
+        EXPECT_EQ(TestPrompt().Texts(), QStringList{refusal});
+        EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1);
+        EXPECT_EQ(unit.GetUnitName(), NorthField);
+        EXPECT_EQ(Page->Edit_UnitName->text(), NorthField);
+        EXPECT_EQ(Page->Label_Title->text(), NorthField);
+        EXPECT_NE(NodeAt(QStringLiteral("Units/") + NorthField), nullptr);
+        EXPECT_EQ(ChangedFiles(files, StoredFiles()), QStringList());
+    }
+
+    const QString western = QStringLiteral("North Field \u00C9t\u00E9");
+    TestPrompt().Clear();
+    EnterName(western);
+    EXPECT_EQ(TestPrompt().Texts(), QStringList());
+    EXPECT_EQ(unit.GetUnitName(), western);
+    EXPECT_EQ(Page->Edit_UnitName->text(), western);
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    ASSERT_TRUE(Click(QStringLiteral("Units/") + western));
+    auto* page = dynamic_cast<TFrame_ViewUnitN8*>(Window->Tree->Navigator()->CurrentFrame());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Edit_UnitName->text(), western);
+    ASSERT_NE(Named(western), nullptr);
+    EXPECT_EQ(Named(NorthField), nullptr);
+}
+
 TEST_F(RefusedN8Settings, ABroadcastGroupTheProjectCannotStoreIsNotTaken)
 {
     TServiceScope windowDialogs;

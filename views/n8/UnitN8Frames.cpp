@@ -7,6 +7,7 @@
 #include "foundation/text/Utilities.h"
 #include "n8model/network/Networks.h"
 #include "n8model/units/UnitsN8.h"
+#include "project/folder/DatabaseModuleObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 #include "views/frames/FrameViewFieldDynamic.h"
@@ -309,6 +310,14 @@ bool TFrame_ViewUnitBase::CommitUnitName()
     // A name left as it stands is no edit: nothing is written.
     if (!FUnit || Edit_UnitName->text() == FUnit->GetUnitName())
         return true;
+    // A name the project's tables cannot hold is refused as a legacy unit's
+    // page refuses it: the message, and the name in force shown again.
+    if (const QString fault = ProjectTextFault(QStringLiteral("A unit name"), Edit_UnitName->text().trimmed());
+        !fault.isEmpty()) {
+        RunUpdating([this] { LoadUnitName(); });
+        ShowError(fault);
+        return true;
+    }
     try {
         FUnit->SetNameChecked(Edit_UnitName->text());
         return true;
