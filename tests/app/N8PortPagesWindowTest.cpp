@@ -22,6 +22,7 @@
 #include "views/n8/ports/ModbusTCPMappingForm.h"
 #include "views/n8/ports/SerialFrames.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -371,6 +372,66 @@ TEST_F(N8PortPagesWindow, TheEthernetPageChecksItsAddressesAgainstTheInterfacesM
     ethernet->ChangeIPNetworkMask(nullptr, 0xFFFF0000u);
     EXPECT_FALSE(page->Frame_IPAddress->HasError());
     EXPECT_EQ(hints(page->Frame_IPAddress), none);
+    Window->Projects->CloseProject();
+}
+
+// An address typed into the Ethernet page's IP address boxes as a user
+// types it, each key to the box that has the focus: a dot moves on to the
+// next box with its text selected to be typed over, the last box keeps its
+// dot out, and Enter stores the address the four boxes show. The project
+// opened again holds it.
+TEST_F(N8PortPagesWindow, AnAddressTypedWithDotsFillsTheBoxesInTurn)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TNetwork* ethernet = North()->GetEthernet();
+    ASSERT_NE(ethernet, nullptr);
+    ethernet->ChangeIPEnabled(nullptr, true);
+    ethernet->ChangeDHCPServiceUse(nullptr, false);
+    ethernet->ChangeIPNetworkMask(nullptr, 0xFFFFFF00u);
+    ethernet->ChangeIPAddress(nullptr, 0xC0A8017Bu);
+    auto* page = Select<TFrame_ViewNetworkSettings>(QStringLiteral("North Field"), QStringLiteral("Ethernet"));
+    ASSERT_NE(page, nullptr);
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+    TFrame_IPAddress* frame = page->Frame_IPAddress;
+    const auto shown = [frame] {
+        QStringList texts;
+        for (QLineEdit* edit : frame->Edit_Octets)
+            texts.append(edit->text());
+        return texts.join(u'.');
+    };
+    struct TCase
+    {
+        const char* Typed;
+        const char* Shown; // also what Enter stores
+        int FocusedBox;    // 0 = the first box
+    } cases[] = {
+        {"10.1.2.3", "10.1.2.3", 3},
+        {"172.16.5.200.", "172.16.5.200", 3},
+        {"11.12", "11.12.5.200", 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        QLineEdit* first = frame->Edit_Octets[0];
+        first->setFocus(Qt::MouseFocusReason);
+        first->selectAll();
+        ASSERT_EQ(QApplication::focusWidget(), first);
+        for (const char* key = c.Typed; *key; ++key) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            QTest::keyClick(focused, *key);
+        }
+        EXPECT_EQ(shown(), QLatin1String(c.Shown));
+        EXPECT_EQ(QApplication::focusWidget(), frame->Edit_Octets[std::size_t(c.FocusedBox)]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(ethernet->GetIPAddressText(), QLatin1String(c.Shown));
+        EXPECT_EQ(shown(), QLatin1String(c.Shown));
+        EXPECT_FALSE(frame->HasError());
+    }
+    Window->Projects->CloseProject();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NE(North(), nullptr);
+    EXPECT_EQ(North()->GetEthernet()->GetIPAddressText(), QStringLiteral("11.12.5.200"));
     Window->Projects->CloseProject();
 }
 

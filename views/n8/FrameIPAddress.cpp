@@ -180,15 +180,37 @@ void TFrame_IPAddress::CommitOctet(int index)
         OnAddressChange(this);
 }
 
+void TFrame_IPAddress::MoveToNextOctet(int index)
+{
+    // A dot typed ends the octet, as in any address box: the octet is
+    // committed as leaving the box commits it, and the next octet's text is
+    // selected to be typed over. The fourth octet has no next one.
+    if (index == 0)
+        return;
+    QLineEdit* edit = OctetEdit(index);
+    QLineEdit* next = OctetEdit(index - 1);
+    const bool hadFocus = edit->hasFocus();
+    next->setFocus(Qt::TabFocusReason);
+    // Leaving the box committed it; a box without the focus commits here.
+    if (!hadFocus || !next->hasFocus())
+        CommitOctet(index);
+    next->selectAll();
+}
+
 bool TFrame_IPAddress::eventFilter(QObject* watched, QEvent* event)
 {
     for (int index = 0; index < 4; ++index) {
         if (watched != OctetEdit(index))
             continue;
         if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
+            const auto* keyEvent = static_cast<QKeyEvent*>(event);
+            const int key = keyEvent->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 CommitOctet(index);
+                return true;
+            }
+            if (keyEvent->text() == QLatin1String(".")) {
+                MoveToNextOctet(index);
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut) {

@@ -54,6 +54,7 @@ private:
     void MarkOctet(int index, bool valid, const QString& message);
     void OctetTextChanged(int index);
     void CommitOctet(int index);
+    void MoveToNextOctet(int index);
     void ShowAddress();
     quint32 FAddress = 0xFFFFFFFFu;
     quint8 FAddressKind = HostAddress;
