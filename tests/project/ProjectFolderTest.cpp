@@ -1196,7 +1196,8 @@ TEST_F(ProjectFolderTest, SettingsKeepTheirValueAndReportAFailedWrite)
     EXPECT_EQ(ReadDetail(QStringLiteral("SystemAddress")), QStringLiteral("77"));
 
     // Project.ini cannot be written: a folder stands in its place. Each
-    // setting is reported and keeps its old value.
+    // setting is reported and keeps its old value; nothing changed, so the
+    // project stays backed up.
     project->SetBackedUp(true);
     const QString ini = IniPath();
     ASSERT_TRUE(QFile::rename(ini, Path(QStringLiteral("Project.bak"))));
@@ -1209,7 +1210,7 @@ TEST_F(ProjectFolderTest, SettingsKeepTheirValueAndReportAFailedWrite)
     EXPECT_EQ(project->GetName(), QStringLiteral("North"));
     EXPECT_EQ(project->GetBackupDir(), QStringLiteral("d:\\Backups\\North"));
     EXPECT_EQ(project->GetSystemAddress(), 77);
-    EXPECT_FALSE(project->GetBackedUp());
+    EXPECT_TRUE(project->GetBackedUp());
     ASSERT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 3);
     // Each named as the project page captions it.
     EXPECT_TRUE(Questions()[0].startsWith(QStringLiteral("The project setting Project Name could not be saved.\r\n")))
