@@ -18,6 +18,7 @@
 #include "n8model/ports/ModbusTCP.h"
 #include "n8model/ports/SerialPorts.h"
 #include "n8model/units/N8Transfer.h"
+#include "project/folder/DatabaseModuleObject.h"
 
 #include <QScopeGuard>
 
@@ -676,6 +677,10 @@ void TUnitN8Base::ReadInto(TXMLBase* document, TXMLNode root, bool deep, TConfig
         TXMLBase::FindNamedChild(identification, QStringLiteral("item"), QStringLiteral("DeviceName"), true, true);
     const QString name =
         TXMLBase::GetCDataOrText(TXMLBase::FindChildElement(deviceName, QStringLiteral("val"), true)).trimmed();
+    // The name goes into the Units table: one it cannot hold is refused as
+    // a name typed on the unit's page is, and the unit stays as it was.
+    if (const QString fault = ProjectTextFault(QStringLiteral("A unit name"), name); !fault.isEmpty())
+        throw EUnitXMLConfigReadError(fault);
     SetUnitName(name.isEmpty() ? QStringLiteral("Device") : name);
 
     TXMLNode own;

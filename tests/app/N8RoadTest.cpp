@@ -549,6 +549,69 @@ TEST_F(TN8RoadTest, AMeshUnitIsSavedToAFileAndLoadedBackFromIt)
     EXPECT_EQ(reopened->GetLowestAddress(), 3);
 }
 
+// A configuration whose device name holds a letter the Units table cannot
+// hold is refused as a name typed on the page is: Load Unit from the file
+// says why, and the unit keeps its name and its configuration, in the
+// window and in the project opened again.
+TEST_F(TN8RoadTest, AConfigurationWhoseDeviceNameTheTablesCannotHoldIsRefused)
+{
+    auto* page = SelectUnitNode<TFrame_ViewUnitN8>(NorthField);
+    ASSERT_NE(page, nullptr);
+    TUnit* unit = Unit(NorthField);
+    const QString configuration = ConfigurationOf(*unit);
+    const QString file = Scratch.filePath(QStringLiteral("north.xml"));
+    const auto onFile = [](const QString& path) {
+        return [path](TForm_ViewUnitLoad& form) {
+            form.FrameConnection->rbFile->click();
+            form.FrameConnection->edEthernetFileName->setText(path);
+            form.BitBtn_OK->click();
+        };
+    };
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewUnitProgram>(onFile(file));
+        page->Button_ProgramUnit->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+    ASSERT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Configuration saved to file")});
+    QString text = QString::fromUtf8(ReadFileBytes(file));
+    const QString named = QStringLiteral(">") + NorthField + QStringLiteral("<");
+    ASSERT_EQ(text.count(named), 1) << text.toStdString();
+    text.replace(named, QStringLiteral(">") + NorthField + QStringLiteral(" \u0416<"));
+    WriteFileBytes(file, text.toUtf8());
+
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes); // "Are you sure you want to replace this ... configuration ...?"
+    {
+        TScriptedModal modal;
+        modal.Expect<TForm_ViewUnitLoad>([&](TForm_ViewUnitLoad& form) {
+            onFile(file)(form);
+            if (form.isVisible())
+                form.BitBtn_Cancel->click();
+        });
+        page->Button_LoadUnit->click();
+        EXPECT_TRUE(WaitUntil([&] { return modal.ScriptUsedUp(); }, 30000));
+    }
+    QCoreApplication::processEvents();
+    const QString refusal = QStringLiteral("A unit name cannot hold the character \"\u0416\": the project's tables and "
+                                           "project file keep Western European (Windows-1252) text.");
+    const QStringList said = TestPrompt().Texts();
+    EXPECT_EQ(said.filter(refusal).size(), 1) << said.join(u'|').toStdString();
+    EXPECT_EQ(Unit(NorthField), unit);
+    EXPECT_EQ(unit->GetUnitName(), NorthField);
+    EXPECT_EQ(ConfigurationOf(*unit), configuration);
+    page = SelectUnitNode<TFrame_ViewUnitN8>(NorthField);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Edit_UnitName->text(), NorthField);
+
+    const QString folder = Window->Session->Project()->GetFolder();
+    Window->Projects->CloseProject();
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_TRUE(ProgramValues().ProjectOpen);
+    ASSERT_NE(Unit(NorthField), nullptr);
+    EXPECT_EQ(ConfigurationOf(*Unit(NorthField)), configuration);
+}
+
 TEST_F(TN8RoadTest, TheBroadcastButtonOpensTheSelectorOfTheWindow)
 {
     // The window's own dialogs answer the units, the selector among them.
