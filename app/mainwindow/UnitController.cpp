@@ -441,6 +441,8 @@ void TUnitController::DeleteUnit_BitBtnClick()
         if (!n8)
             if (TTreeNode* node = FContext.Tree->FindNodeOfUnit(unit))
                 FContext.Tree->DeleteNode(node);
+        // The last serial unit without a host takes their node with it.
+        RemoveEmptyUnassociatedNode();
         MarkProjectChanged();
         return true;
     });

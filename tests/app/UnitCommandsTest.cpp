@@ -514,6 +514,42 @@ TEST_F(UnitCommands, DeleteAsksToCloseTheCommsMonitorAndCancelKeepsTheUnit)
                                          "function.")});
 }
 
+// Deleting the last serial unit whose host is gone takes "Unassociated
+// Serial Units" with it, as the project opened again has no such node;
+// while another is left, the node stays with it.
+TEST_F(UnitCommands, DeletingTheLastUnassociatedSerialUnitRemovesTheirNode)
+{
+    NewProject(QStringLiteral("Hosts"));
+    TUnit* host = AddUnit(QStringLiteral("Host"), 10);
+    TUnit* first = AddUnit(QStringLiteral("Lost"), 100, host);
+    TUnit* second = AddUnit(QStringLiteral("Stray"), 101, host);
+    ASSERT_TRUE(host && first && second);
+    for (TUnit* lost : {first, second}) {
+        lost->SetParentUnitID(QStringLiteral("99GONE"));
+        lost->SaveUnitRow();
+    }
+    Reopen();
+    const QString group = QStringLiteral("Unassociated Serial Units");
+    ASSERT_EQ(Children(TopChild(group)), (QStringList{QStringLiteral("Lost"), QStringLiteral("Stray")}));
+
+    ASSERT_TRUE(Select(QStringLiteral("Lost")));
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    Commands().DeleteUnit_BitBtnClick();
+    EXPECT_EQ(Units().FindByName(QStringLiteral("Lost")), nullptr);
+    EXPECT_EQ(Children(TopChild(group)), QStringList{QStringLiteral("Stray")});
+
+    ASSERT_TRUE(Select(QStringLiteral("Stray")));
+    TestPrompt().Clear();
+    TestPrompt().Answer(mrYes);
+    Commands().DeleteUnit_BitBtnClick();
+    EXPECT_EQ(Units().FindByName(QStringLiteral("Stray")), nullptr);
+    EXPECT_EQ(TopChild(group), nullptr);
+    Reopen();
+    EXPECT_EQ(TopChild(group), nullptr);
+    EXPECT_EQ(Children(TopChild(QStringLiteral("Units"))), QStringList{QStringLiteral("Host")});
+}
+
 TEST_F(UnitCommands, ClosingTheProjectClosesTheCommsMonitorWithoutAsking)
 {
     NewProject(QStringLiteral("Monitor"));
