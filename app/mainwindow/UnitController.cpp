@@ -211,7 +211,10 @@ void TUnitController::AddUnit_BitBtnClick()
         MessageDlg(NoUnitType, TMsgDlgType::mtError, mbCancel);
         return;
     }
-    AddNewUnit(form->GetUnitType(), form->GetProtocolNumber());
+    // The new unit's node is selected and its page shown.
+    if (TUnit* unit = AddNewUnit(form->GetUnitType(), form->GetProtocolNumber()))
+        if (TTreeNode* node = FContext.Tree->FindNodeOfUnit(unit))
+            FContext.Tree->SelectNode(node);
 }
 
 TUnit* TUnitController::AddNewUnit(const QString& typeName, int protocol)

@@ -10,6 +10,7 @@
 #include "app/pages/AddressMapPage.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/UnitPage.h"
+#include "app/pages/UnitsPage.h"
 #include "project/unitlist/UnitsObject.h"
 #include "views/tree/ProjectTreeModel.h"
 
@@ -33,8 +34,9 @@ protected:
             names.append(units->GetChild(i)->GetText());
         return names;
     }
-    // New Unit of the type, at the address.
-    void NewUnit(const QString& type, int address)
+    // New Unit of the type, at the address: from the Unit Options menu, or
+    // with the Units page's "Add a New Unit" (its node selected first).
+    void NewUnit(const QString& type, int address, bool fromUnitsPage = false)
     {
         Dialogs.PickAnswer = true;
         Dialogs.PickedAddress = address;
@@ -44,7 +46,14 @@ protected:
             form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(type));
             form.OK_BitBtn->click();
         });
-        Window->UnitOptions_NewUnit->trigger();
+        if (fromUnitsPage) {
+            ASSERT_TRUE(Window->Tree->SelectNode(Window->Tree->TopNodeOfKind(TTreeController::UnitsKind)));
+            auto* page = qobject_cast<TUnitsPage*>(Window->Pages->CurrentPage());
+            ASSERT_NE(page, nullptr);
+            page->AddUnit_BitBtn->click();
+        } else {
+            Window->UnitOptions_NewUnit->trigger();
+        }
         EXPECT_TRUE(modal.ScriptUsedUp());
     }
 };
@@ -70,7 +79,12 @@ TEST_F(NewUnitTree, ANewUnitTakesItsPlaceInTheSortedTreeAndTheShownAddressMap)
     QStringList expected = byName + QStringList{added};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(UnitNodes(), expected);
-    // The map still shown holds it at its address.
+    // The new unit's node is selected and its page shown; the map shown
+    // again holds it at its address.
+    ASSERT_NE(Window->Tree->Selected(), nullptr);
+    EXPECT_EQ(Window->Tree->Selected()->GetText(), added);
+    Window->AddressMap_Menu->trigger();
+    map = AddressMapPageOf(*Window->Pages);
     EXPECT_EQ(Window->Pages->PageControl()->currentWidget(), map);
     EXPECT_EQ(map->Model()->Caption(39), QStringLiteral("40"));
     ASSERT_GT(map->Model()->SubItemCount(39), 0);
@@ -85,10 +99,11 @@ TEST_F(NewUnitTree, ANewUnitTakesItsPlaceInTheSortedTreeAndTheShownAddressMap)
     Window->Projects->CloseProject();
 }
 
-// A new unit sorted in ahead of the others makes every unit node again: the
-// node selected before (a unit's node, or a node below one) is selected
-// again, and the tree's current node and the page shown stay one.
-TEST_F(NewUnitTree, TheSelectedNodeAndItsPageStayOneWhenANewUnitIsSortedIn)
+// A new unit sorted in ahead of the others makes every unit node again:
+// whatever was selected before (a unit's node, or a node below one), the new
+// unit's node is selected, and the tree's current node and the page shown
+// are one.
+TEST_F(NewUnitTree, TheNewUnitsNodeIsSelectedAndItsPageShownWhateverWasSelectedBefore)
 {
     const QString folder = Scratch.filePath(QStringLiteral("legacy"));
     ASSERT_TRUE(CopyFixtureProject(QStringLiteral("legacy"), folder));
@@ -101,9 +116,11 @@ TEST_F(NewUnitTree, TheSelectedNodeAndItsPageStayOneWhenANewUnitIsSortedIn)
         QString Unit;
         int Child; // -1: the unit's node
         int Address;
+        bool FromUnitsPage;
     } cases[] = {
-        {"a unit's node", QStringLiteral("Pump House"), -1, 40},
-        {"a node below a unit", QStringLiteral("Well Pump"), 0, 30},
+        {"a unit's node", QStringLiteral("Pump House"), -1, 40, false},
+        {"a node below a unit", QStringLiteral("Well Pump"), 0, 30, false},
+        {"the Units page's Add a New Unit", QStringLiteral("Reservoir"), -1, 20, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -117,10 +134,9 @@ TEST_F(NewUnitTree, TheSelectedNodeAndItsPageStayOneWhenANewUnitIsSortedIn)
         ASSERT_TRUE(Window->Tree->SelectNode(node));
         ASSERT_NE(Window->Pages->CurrentPage(), nullptr);
         ASSERT_EQ(Window->Pages->CurrentPage()->Node(), node);
-        const int kind = Window->Pages->CurrentKind();
 
         const int before = units.GetCount();
-        NewUnit(QStringLiteral("240-1"), c.Address);
+        NewUnit(QStringLiteral("240-1"), c.Address, c.FromUnitsPage);
         ASSERT_EQ(units.GetCount(), before + 1) << TestPrompt().Texts().join(u'\n').toStdString();
         // Sorted by name the new "240-1#.." comes first: every unit node is
         // made again.
@@ -128,18 +144,17 @@ TEST_F(NewUnitTree, TheSelectedNodeAndItsPageStayOneWhenANewUnitIsSortedIn)
 
         TTreeNode* selected = Window->Tree->Selected();
         ASSERT_NE(selected, nullptr);
-        EXPECT_EQ(selected->GetText(), caption);
-        const TTreeNode* unitNode = c.Child >= 0 ? selected->GetParent() : selected;
-        ASSERT_NE(unitNode, nullptr);
-        EXPECT_EQ(unitNode->GetText(), c.Unit);
+        const QString added = units.UnitItem(before)->GetUnitName();
+        EXPECT_NE(caption, added);
+        EXPECT_EQ(selected->GetText(), added);
+        EXPECT_EQ(selected, Window->Tree->FindNodeOfUnit(units.UnitItem(before)));
         EXPECT_EQ(view->currentIndex(), Window->Tree->TreeModel()->IndexOf(selected));
-        EXPECT_EQ(view->currentIndex().data().toString(), caption);
+        EXPECT_EQ(view->currentIndex().data().toString(), added);
         ASSERT_NE(Window->Pages->CurrentPage(), nullptr);
         EXPECT_EQ(Window->Pages->CurrentPage()->Node(), selected);
-        EXPECT_EQ(Window->Pages->CurrentKind(), kind);
-        if (auto* page = qobject_cast<TUnitPage*>(Window->Pages->CurrentPage())) {
-            EXPECT_EQ(page->UnitName_Edit->text(), c.Unit);
-        }
+        auto* page = qobject_cast<TUnitPage*>(Window->Pages->CurrentPage());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->UnitName_Edit->text(), added);
     }
     Window->Projects->CloseProject();
 }
