@@ -418,7 +418,13 @@ void TUnitN8Class::ResolveMappingRefs()
 {
     // The project file is written only when a route was resolved anew.
     TMappings2* mappings = GetMappings();
-    if (mappings && mappings->UpdateAllRoutes())
+    if (!mappings)
+        return;
+    const bool changed = mappings->UpdateAllRoutes();
+    // Whatever names a unit by its address or ID may name another unit
+    // now: the marks follow (the mesh mappings' too, which have no route).
+    mappings->FollowRegisterMarks();
+    if (changed)
         SaveDocumentFile(GetDocument());
 }
 
