@@ -309,8 +309,8 @@ void TMappingV1Write::LinkDestinationReference()
 {
     const QString output = GetRegRemoteText();
     TUnit* destination = IsIDRef(output) ? GetDestinationUnit() : nullptr;
-    if (FLinked && destination == FLinkedUnit && (!destination || (output == FLinkedOutput &&
-                                                                   destination->GetUnitID() == FLinkedUnitID)))
+    if (FLinked && destination == FLinkedUnit &&
+        (!destination || (output == FLinkedOutput && destination->GetUnitID() == FLinkedUnitID)))
         return;
     UnlinkDestinationReference();
     FLinked = true;

@@ -209,7 +209,9 @@ bool TUnitN8Class::LoadFromConnectedUnit(QObject* owner, bool asNewUnit)
         ResolveMappingRefs();
         RefreshAddresses();
         LinkMappings();
-        ApplyChange(false, true, nullptr);
+        // What was read is stored whole, its mappings with it: a shallow
+        // save kept them only until the project was closed.
+        ApplyChangeSaveIf(true, true, true, nullptr);
         return true;
     }
     if (!ConfirmReplaceWithConnected())
