@@ -278,14 +278,14 @@ TEST_F(N8RegisterMarks, ResolvingMovesOnlyTheMeshMappingsStillWithoutTheirUnit)
     const TUnit* picked = Units().FindByID(typed->GetDestinationText());
     ASSERT_NE(picked, nullptr);
     EXPECT_NE(picked, North) << chosen.toStdString();
-    EXPECT_EQ(named->GetDestinationText(), North->GetUnitID());
+    EXPECT_EQ(named->GetDestinationText().toStdString(), North->GetUnitID().toStdString());
 
     TFrame_ViewMappingsEdit* page = MappingsPage(Mesh);
     ASSERT_NE(page, nullptr);
     TObjectTableModel* model = page->Frame_Table->Model();
     const int row = model->IndexOfViewForObject(named);
     ASSERT_GT(row, 0);
-    EXPECT_EQ(model->RowAt(row)->GetDataText(row, mfdDestination), QStringLiteral("North Field"));
+    EXPECT_EQ(model->RowAt(row)->GetDataText(row, mfdDestination).toStdString(), "North Field");
     EXPECT_EQ(Marks(North, 40301), 1);
     EXPECT_EQ(Marks(picked, 40301), 0);
     EXPECT_EQ(Marks(picked, 40302), 1);
@@ -299,7 +299,7 @@ TEST_F(N8RegisterMarks, ResolvingMovesOnlyTheMeshMappingsStillWithoutTheirUnit)
     QStringList destinations;
     for (int i = 0; i < writes->GetCount(); ++i)
         destinations << writes->Mapping(i)->GetDestinationText();
-    EXPECT_EQ(destinations, (QStringList{Named(QStringLiteral("North Field"))->GetUnitID(), pickedID}));
+    EXPECT_EQ(Lines(destinations), Lines({Named(QStringLiteral("North Field"))->GetUnitID(), pickedID}));
     EXPECT_EQ(Lines(Differences()), "");
 }
 
