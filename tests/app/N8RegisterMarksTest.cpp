@@ -4,7 +4,8 @@
 // given through the window on a copy of the stored N8 project: a write block
 // typed to an address where no unit stands, the unit then added there, an
 // address change of the writing unit, mesh writes resolved with "Resolve
-// Destination IP Addresses" and deleted. Resolving moves only the mesh
+// Destination IP Addresses" and deleted, a mesh write resolved when a unit's
+// interface takes the address it names. Resolving moves only the mesh
 // mappings still without their unit: one that names its unit keeps it,
 // whichever unit the user picks for its address.
 #include "FixtureProjects.h"
@@ -244,6 +245,16 @@ TEST_F(N8RegisterMarks, TheMarksAreAFreshCountOfTheMappingsAfterEachCommand)
         {"the resolved mesh write deleted on Mesh Relay's page",
          [&] { ASSERT_NO_FATAL_FAILURE(DeleteOnPage(Mesh, typed)); },
          {{north, 40201, 1}, {southUnit, 40001, 1}}},
+        {"a mesh write typed to an address no interface has, which North Field's Ethernet then takes",
+         [&] {
+             NorthAddress = 0x0A090807u;
+             typed = AddMeshWrite(nullptr, 40401);
+             ASSERT_NE(typed, nullptr);
+             // As the Ethernet page stores a typed address.
+             North->GetEthernet()->ChangeIPAddress(nullptr, NorthAddress);
+             ASSERT_EQ(typed->GetDestinationText(), North->GetUnitID());
+         },
+         {{north, 40401, 1}, {north, 40201, 1}}},
     };
     for (const TStep& step : steps) {
         SCOPED_TRACE(step.What);
@@ -259,6 +270,7 @@ TEST_F(N8RegisterMarks, TheMarksAreAFreshCountOfTheMappingsAfterEachCommand)
     south = Units().FindByAddress(4);
     ASSERT_TRUE(North && south);
     EXPECT_EQ(Marks(North, 40201), 1);
+    EXPECT_EQ(Marks(North, 40401), 1);
     EXPECT_EQ(Marks(south, 40001), 1);
     EXPECT_EQ(Lines(Differences()), "");
 }
