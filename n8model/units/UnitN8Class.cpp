@@ -234,6 +234,12 @@ bool TUnitN8Class::LoadFromConnectedUnit(QObject* owner, bool asNewUnit)
     }
     unit->ResolveMappingRefs();
     unit->RefreshAddresses();
+    // The other units' mappings that write into the unit mark the registers
+    // of the one that took its place.
+    for (TUnitBase* other : units->UnitsOfClassArray([](const TUnitBase*) { return true; }))
+        if (auto* n8 = dynamic_cast<TUnitN8Class*>(other); n8 && n8 != unit)
+            if (TMappings2* mappings = n8->GetMappings())
+                mappings->FollowRegisterMarks();
     unit->ApplyChange(false, true, nullptr);
     // This object is freed now; the caller takes the new unit from the list.
     old.reset();

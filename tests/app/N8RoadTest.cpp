@@ -223,6 +223,45 @@ TEST_F(TN8RoadTest, ProgramUnitThenLoadUnitFromThePageGivesTheWrittenConfigurati
         EXPECT_EQ(theirs[i].toStdString(), ours[i].toStdString()) << "line " << i;
 }
 
+// Load Unit replaces North Field with what the unit holds: the registers
+// that Mesh Relay's mesh write names at North Field, and those North Field's
+// own read block fills, stay marked at the unit read, once each, as a fresh
+// count of the project's mappings gives them.
+TEST_F(TN8RoadTest, LoadUnitKeepsTheMarksOfTheMappingsThatWriteIntoTheUnit)
+{
+    auto* page = SelectUnitNode<TFrame_ViewUnitN8>(NorthField);
+    ASSERT_NE(page, nullptr);
+    auto* north = TUnitN8::AsUnitN8(Unit(NorthField));
+    auto* mesh = TUnitN8M::AsUnitN8M(Unit(QStringLiteral("Mesh Relay")));
+    ASSERT_TRUE(north && mesh);
+    TMappingEditorValues values;
+    values.DeviceDestination.UnitID = north->GetUnitID();
+    values.Name = QStringLiteral("Relay");
+    values.RegLocal = 10001;
+    values.RegRemote = 40501;
+    ASSERT_NE(mesh->GetMappings()->GetBlockWriteMesh()->CreateFromEditor(nullptr, values), nullptr);
+    values = {};
+    values.Destination = mesh->GetUnitID();
+    values.Name = QStringLiteral("In");
+    values.RegLocal = 40601;
+    values.RegRemote = 40001;
+    ASSERT_NE(north->GetMappings()->GetBlockRead()->CreateFromEditor(nullptr, values), nullptr);
+    ASSERT_NO_FATAL_FAILURE(PeerHoldsTheProjectsConfiguration(north));
+
+    TScriptedModal modal;
+    modal.Expect<TForm_ViewUnitLoad>([](TForm_ViewUnitLoad& form) { RunOnPeer(form); });
+    page->Button_LoadUnit->click();
+    EXPECT_TRUE(WaitUntil([&] { return modal.ScriptUsedUp() && Unit(NorthField) != north; }, 60000))
+        << TestPrompt().Texts().join(u'|').toStdString();
+    QCoreApplication::processEvents();
+    const auto* loaded = dynamic_cast<const TUnitN8Class*>(Unit(NorthField));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded, north);
+    const auto marks = [loaded](int reg) { return qMax(0, loaded->GetIOs()->GetUsage()->GetUsage(reg, 1)); };
+    EXPECT_EQ((QList<int>{marks(40501), marks(40502), marks(40601), marks(40602)}), (QList<int>{1, 0, 1, 0}));
+    EXPECT_EQ(RegisterMarkDifferencesOf(Window->Session->Project()).join(u'\n').toStdString(), "");
+}
+
 // A Write Block added in the mapping dialog of the mapping page is written
 // to the unit and read back equal.
 TEST_F(TN8RoadTest, AWriteBlockFromTheMappingDialogGoesToTheUnitAndBack)
