@@ -24,19 +24,22 @@ void SetUpRegRemote(TFieldIntegerID& field)
     field.ResetToDefault();
 }
 
-void MarkDestination(TUnit* unit, qint32 first, qint32 count, bool used)
+// The block of `count` registers from `first` at the unit.
+TMapping2::TRegisterMarks BlockAt(TUnit* unit, qint32 first, qint32 count)
 {
-    if (!unit)
-        return;
-    if (used)
-        unit->MarkRegistersUsed(first, count);
-    else
-        unit->MarkRegistersFree(first, count);
+    TMapping2::TRegisterMarks marks;
+    marks.Unit = unit;
+    if (unit)
+        marks.Blocks.append({first, count});
+    return marks;
 }
 
-// Stores a mapping whose route the resolution changed; whether it did.
+// Stores a mapping whose route the resolution changed; whether it did. The
+// marks it holds follow the unit it names now: the unit that stands at an
+// address it named may be one that was not there when it was marked.
 bool ApplyRouteChange(TMapping2& mapping, const QStringList& before)
 {
+    mapping.FollowRegisterMarks();
     if (mapping.GetRouteTexts() == before)
         return false;
     if (mapping.GetProjectUnits())
@@ -161,14 +164,9 @@ int TMappingBlockWrite::GetKind() const
     return mk2BlockWrite;
 }
 
-void TMappingBlockWrite::AddRemoteUsage()
+TMapping2::TRegisterMarks TMappingBlockWrite::GetRegisterMarks() const
 {
-    MarkDestination(GetDestinationUnit(), GetRegRemote(), GetCount(), true);
-}
-
-void TMappingBlockWrite::RemoveRemoteUsage()
-{
-    MarkDestination(GetDestinationUnit(), GetRegRemote(), GetCount(), false);
+    return BlockAt(GetDestinationUnit(), GetRegRemote(), GetCount());
 }
 
 void TMappingBlockWrite::AssignKindFromEditor(const TMappingEditorValues& values)
@@ -204,14 +202,9 @@ int TMappingBlockRead::GetKind() const
     return mk2BlockRead;
 }
 
-void TMappingBlockRead::AddRemoteUsage()
+TMapping2::TRegisterMarks TMappingBlockRead::GetRegisterMarks() const
 {
-    MarkDestination(GetUnit(), GetRegLocal(), GetCount(), true);
-}
-
-void TMappingBlockRead::RemoveRemoteUsage()
-{
-    MarkDestination(GetUnit(), GetRegLocal(), GetCount(), false);
+    return BlockAt(GetUnit(), GetRegLocal(), GetCount());
 }
 
 void TMappingBlockRead::AssignKindFromEditor(const TMappingEditorValues& values)
@@ -278,28 +271,18 @@ int TMappingGatherScatter::GetRegisterCount() const
     return count;
 }
 
-namespace {
-// Marks the remote register of each pair in use as used or free.
-void MarkPairDestinations(const TMappingGatherScatter& mapping, TUnit* destination, bool used)
+TMapping2::TRegisterMarks TMappingGatherScatter::GetRegisterMarks() const
 {
-    if (!destination)
-        return;
+    TRegisterMarks marks;
+    marks.Unit = GetDestinationUnit();
+    if (!marks.Unit)
+        return marks;
     // The pairs in use are counted once, not again for each pair.
-    const int count = mapping.GetRegisterCount();
+    const int count = GetRegisterCount();
     for (int i = 0; i < count; ++i)
-        if (const qint32 remote = mapping.GetRemoteRegister(i); remote >= 0)
-            MarkDestination(destination, remote, 1, used);
-}
-} // namespace
-
-void TMappingGatherScatter::AddRemoteUsage()
-{
-    MarkPairDestinations(*this, GetDestinationUnit(), true);
-}
-
-void TMappingGatherScatter::RemoveRemoteUsage()
-{
-    MarkPairDestinations(*this, GetDestinationUnit(), false);
+        if (const qint32 remote = GetRemoteRegister(i); remote >= 0)
+            marks.Blocks.append({remote, 1});
+    return marks;
 }
 
 bool TMappingGatherScatter::UpdateRoute()

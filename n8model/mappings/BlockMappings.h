@@ -20,8 +20,6 @@ public:
     QString GetRemoteRegisterText(int index) const override;
     int GetMaxRegisterCount() const override { return 1024; }
     int GetRegisterCount() const override { return GetCount(); }
-    void AddUsage() override { this->AddRemoteUsage(); }
-    void RemoveUsage() override { this->RemoveRemoteUsage(); }
     bool UpdateRoute() override;
 
     qint32 GetRegLocal() const;
@@ -54,9 +52,8 @@ public:
     explicit TMappingBlockWrite(IObjectInterface* owner);
 
     int GetKind() const override;
-    // Marks the destination's registers RegRemote .. + Count - 1.
-    void AddRemoteUsage() override;
-    void RemoveRemoteUsage() override;
+    // The destination's registers RegRemote .. + Count - 1.
+    TRegisterMarks GetRegisterMarks() const override;
 
 protected:
     TMappingBlockWrite(IObjectInterface* owner, bool mesh);
@@ -76,9 +73,8 @@ public:
     explicit TMappingBlockRead(IObjectInterface* owner);
 
     int GetKind() const override;
-    // Marks the own unit's registers RegLocal .. + Count - 1.
-    void AddRemoteUsage() override;
-    void RemoveRemoteUsage() override;
+    // The own unit's registers RegLocal .. + Count - 1.
+    TRegisterMarks GetRegisterMarks() const override;
 
 protected:
     TMappingBlockRead(IObjectInterface* owner, bool mesh);
@@ -105,11 +101,8 @@ public:
     int GetMaxRegisterCount() const override { return PairCount; }
     // The pairs in use.
     int GetRegisterCount() const override;
-    // Marks each used pair's remote register at the destination.
-    void AddRemoteUsage() override;
-    void RemoveRemoteUsage() override;
-    void AddUsage() override { AddRemoteUsage(); }
-    void RemoveUsage() override { RemoveRemoteUsage(); }
+    // Each used pair's remote register at the destination.
+    TRegisterMarks GetRegisterMarks() const override;
     bool UpdateRoute() override;
     // The framework read, then NormalisePairs.
     void ReadConfiguration(TXMLBase* document, TXMLNode row, bool deep, TConfigVersion version) override;

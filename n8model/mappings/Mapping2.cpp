@@ -366,13 +366,85 @@ bool TMapping2::UnitIDChanged(const QString& oldID, const QString& newID)
     return changed;
 }
 
-void TMapping2::AddRemoteUsage() {}
+void TMapping2::AddRemoteUsage()
+{
+    HoldRegisterMarks();
+}
 
-void TMapping2::RemoveRemoteUsage() {}
+void TMapping2::RemoveRemoteUsage()
+{
+    ReleaseRegisterMarks();
+}
 
-void TMapping2::AddUsage() {}
+void TMapping2::AddUsage()
+{
+    HoldRegisterMarks();
+}
 
-void TMapping2::RemoveUsage() {}
+void TMapping2::RemoveUsage()
+{
+    ReleaseRegisterMarks();
+}
+
+TMapping2::TRegisterMarks TMapping2::GetRegisterMarks() const
+{
+    return {};
+}
+
+void TMapping2::MarkRegisters(TUnit& unit, const TRegisterBlock& block, bool used)
+{
+    if (used)
+        unit.MarkRegistersUsed(block.First, block.Count);
+    else
+        unit.MarkRegistersFree(block.First, block.Count);
+}
+
+bool TMapping2::IsHeldUnit(const TUnit* unit, const QString& unitID) const
+{
+    if (!unit)
+        return false;
+    if (unit == GetUnit())
+        return true;
+    // A unit deleted or replaced since is not looked at: its marks went
+    // with it.
+    const IUnitList* units = GetUnits();
+    return units && units->FindByID(unitID) == unit;
+}
+
+void TMapping2::HoldRegisterMarks()
+{
+    TRegisterMarks marks = GetRegisterMarks();
+    if (!marks.Unit)
+        marks.Blocks.clear();
+    if (FHeldMarks && FHeldMarks->Marks.Unit == marks.Unit && FHeldMarks->Marks.Kind == marks.Kind &&
+        FHeldMarks->Marks.Blocks == marks.Blocks && (!marks.Unit || marks.Unit->GetUnitID() == FHeldMarks->UnitID))
+        return;
+    ReleaseRegisterMarks();
+    auto held = std::make_unique<THeldMarks>();
+    if (marks.Unit) {
+        held->Unit = marks.Unit;
+        held->UnitID = marks.Unit->GetUnitID();
+        for (const TRegisterBlock& block : marks.Blocks)
+            MarkRegisters(*marks.Unit, block, true);
+    }
+    held->Marks = std::move(marks);
+    FHeldMarks = std::move(held);
+}
+
+void TMapping2::ReleaseRegisterMarks()
+{
+    const std::unique_ptr<THeldMarks> held = std::move(FHeldMarks);
+    if (!held || !held->Unit || !IsHeldUnit(held->Unit, held->UnitID))
+        return;
+    for (const TRegisterBlock& block : held->Marks.Blocks)
+        MarkRegisters(*held->Unit, block, false);
+}
+
+void TMapping2::FollowRegisterMarks()
+{
+    if (FHeldMarks)
+        HoldRegisterMarks();
+}
 
 bool TMapping2::UpdateRoute()
 {
@@ -582,19 +654,17 @@ TMappingList* TMapping2::GetList() const
 
 void TMapping2::MoveUsageWith(const std::function<void()>& edit)
 {
-    const TMappingList* list = GetList();
-    const bool marked = list && list->IndexOf(this) >= 0;
-    if (marked)
-        RemoveUsage();
+    // What it marked is known: the marks follow what it names afterwards.
+    const bool held = HoldsRegisterMarks();
     try {
         edit();
     } catch (...) {
-        if (marked)
-            AddUsage();
+        if (held)
+            HoldRegisterMarks();
         throw;
     }
-    if (marked)
-        AddUsage();
+    if (held)
+        HoldRegisterMarks();
 }
 
 TMappings2* TMapping2::GetMappings() const
@@ -705,13 +775,18 @@ bool TMapping2::UpdateMeshDestinations(const TNetworkList& networks, bool save)
         return false;
     FDestinationMesh->SetIDText(unit->GetUnitID());
     SetDestinationIPDeviceID(network->GetName());
+    // The registers it now writes count at the unit it found.
+    FollowRegisterMarks();
     ApplyMappingChange(nullptr, save);
     return true;
 }
 
 bool TMapping2::ApplyDestinationTranslation(const TIPAddressToNetworkDeviceTranslation& translation, bool save)
 {
-    if (!FMesh)
+    // Only a destination still without its unit takes the user's choice: a
+    // mapping that names its unit keeps it, whichever unit was picked for
+    // its address.
+    if (!FMesh || HasDestinationID())
         return false;
     QString unitID;
     QString interfaceName;
@@ -719,6 +794,7 @@ bool TMapping2::ApplyDestinationTranslation(const TIPAddressToNetworkDeviceTrans
         return false;
     FDestinationMesh->SetIDText(unitID);
     SetDestinationIPDeviceID(interfaceName);
+    FollowRegisterMarks();
     ApplyMappingChange(nullptr, save);
     return true;
 }

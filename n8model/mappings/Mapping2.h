@@ -158,10 +158,41 @@ public:
     // it by the new one (a unit that took another's place); whether any
     // did. Not stored: the list applies the change.
     virtual bool UnitIDChanged(const QString& oldID, const QString& newID);
+    // The register marks of the mapping (see TRegisterMarks): the remote
+    // ones are those a unit's link or unlink moves; the whole usage also
+    // what an edit moves. Here both hold or give up the marks.
     virtual void AddRemoteUsage();
     virtual void RemoveRemoteUsage();
     virtual void AddUsage();
     virtual void RemoveUsage();
+    // The registers the mapping marks as it now stands: at which unit, of
+    // which kind (0: the own register of an incoming mapping, 1: a register
+    // written into), which blocks. None here.
+    struct TRegisterBlock
+    {
+        qint32 First = 0;
+        qint32 Count = 1;
+        bool operator==(const TRegisterBlock&) const = default;
+    };
+    struct TRegisterMarks
+    {
+        TUnit* Unit = nullptr;
+        int Kind = 1;
+        QVarLengthArray<TRegisterBlock, 1> Blocks;
+    };
+    virtual TRegisterMarks GetRegisterMarks() const;
+    // Makes the marks the mapping holds those it names now: what it marked
+    // before (at the unit it marked then, while the project still holds
+    // that unit) goes, what it names now is marked. Nothing moves when the
+    // two are the same, so holding twice marks once.
+    void HoldRegisterMarks();
+    // Gives up what the mapping marked, if it holds marks.
+    void ReleaseRegisterMarks();
+    // A mapping that holds marks follows what it names now (its
+    // destination resolved, the unit that stands at an address it names
+    // changed); one that holds none stays without.
+    void FollowRegisterMarks();
+    bool HoldsRegisterMarks() const { return FHeldMarks != nullptr; }
     // Resolves the route again; whether it changed (and was stored).
     virtual bool UpdateRoute();
     // The destination, or a repeater with a unit ID, names the unit.
@@ -223,10 +254,10 @@ public:
     };
     TMappingList* GetList() const;
     // Runs an edit of the mapping with its register usage following it: the
-    // marks of the registers it names go before the edit, those it names
-    // afterwards come after it (also when the edit raises: those it names by
-    // then). A mapping its list does not hold yet has no marks (the list
-    // marks it once added): nothing moves.
+    // marks it holds move to the registers it names afterwards (also when
+    // the edit raises: those it names by then). A mapping that holds no
+    // marks (one its list does not hold yet: the list marks it once added)
+    // gets none.
     void MoveUsageWith(const std::function<void()>& edit);
     TMappings2* GetMappings() const;
     TUnit* GetUnit() const;
@@ -260,6 +291,13 @@ public:
                               TXMLNode& row) override;
 
 protected:
+    // Raises or lowers the marks of one block at the unit (kind 1 through
+    // the unit's own marking).
+    virtual void MarkRegisters(TUnit& unit, const TRegisterBlock& block, bool used);
+    // Whether the unit a mapping marked at is the one the project holds
+    // under the ID it had then (the own unit always is).
+    bool IsHeldUnit(const TUnit* unit, const QString& unitID) const;
+
     struct TKindShape
     {
         bool Mesh = false;
@@ -289,6 +327,14 @@ protected:
     TFieldInteger* FForceReg = nullptr;
 
 private:
+    // What the mapping marked: the unit, its ID then, and the blocks.
+    struct THeldMarks
+    {
+        TUnit* Unit = nullptr;
+        QString UnitID;
+        TRegisterMarks Marks;
+    };
+    std::unique_ptr<THeldMarks> FHeldMarks;
     bool FMesh;
 };
 

@@ -523,11 +523,25 @@ QList<TRetypeLoss> TMappings2::PeerMappingsLostByRetype(const TUnit& old, const 
 
 void TMappings2::MarkRegistersUsedAt(const TUnit& destination)
 {
-    for (TMappingList* list :
-         {static_cast<TMappingList*>(FBlockWrite.get()), static_cast<TMappingList*>(FGatherScatter.get())})
+    const TMapping2::TDestinationsFound destinations;
+    for (TMappingList* list : Lists())
         for (int i = 0; list && i < list->GetCount(); ++i)
-            if (TMapping2* mapping = list->Mapping(i); mapping && mapping->GetDestinationUnit() == &destination)
+            if (TMapping2* mapping = list->Mapping(i); mapping && mapping->GetKind() != mk2BlockRead &&
+                                                       mapping->GetKind() != mk2BlockReadMesh &&
+                                                       mapping->GetDestinationUnit() == &destination)
                 mapping->AddRemoteUsage();
+}
+
+void TMappings2::FollowRegisterMarks()
+{
+    const TMapping2::TDestinationsFound destinations;
+    for (TMappingList* list : Lists())
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (TMapping2* mapping = list->Mapping(i)) {
+                mapping->FollowRegisterMarks();
+                if (auto* write = TMappingV1Write::AsMappingV1Write(mapping); write && write->IsLinked())
+                    write->LinkDestinationReference();
+            }
 }
 
 void TMappings2::TakeOverMappings(const TMappings2& old)

@@ -100,6 +100,10 @@ public:
     void UnlinkLegacyWriteMappings();
     void AddRemoteRegisterUsage();
     void RemoveRemoteRegisterUsage();
+    // The marks every mapping holds, and the outputs the linked legacy writes
+    // count, follow the units they name now (a unit added at an address a
+    // mapping names, a unit that took another's place).
+    void FollowRegisterMarks();
     // Every routed list's routes resolved again; whether any changed.
     bool UpdateAllRoutes();
     // Every mapping that uses the unit (as UsesUnit asks) goes; the legacy
@@ -124,9 +128,10 @@ public:
     // kinds, one whose register map is not of the old unit's kind (an N8's
     // or another family's); a repeater the dialog would not offer. Each is deleted with its register marks.
     QList<TRetypeLoss> PeerMappingsLostByRetype(const TUnit& old, const TUnit& retyped) const;
-    // The block writes and gather/scatter mappings of this container that
-    // write into `destination` mark their registers there: a unit that
-    // took another's place counts the registers of the mappings it kept.
+    // The mappings of this container that write into `destination` (block
+    // writes and gather/scatter mappings, the mesh ones too) mark their
+    // registers there: a unit that took another's place counts the
+    // registers of the mappings it kept.
     void MarkRegistersUsedAt(const TUnit& destination);
     // The mappings of `old`, the container of the unit this container's
     // unit takes the place of, become this container's, as stored for the

@@ -275,14 +275,34 @@ void TMappingV1Incoming::Assign(const QString& sourceText, const QStringList& pa
 
 void TMappingV1Incoming::ReserveRegister()
 {
-    if (TIOs* ios = IOsOf(GetUnit()); ios && GetIMReg() >= 0)
-        ios->MarkRegistersUsedBy(GetIMReg(), 1);
+    HoldRegisterMarks();
 }
 
 void TMappingV1Incoming::ReleaseRegister()
 {
-    if (TIOs* ios = IOsOf(GetUnit()); ios && GetIMReg() >= 0)
-        ios->UnmarkRegistersUsedBy(GetIMReg(), 1);
+    ReleaseRegisterMarks();
+}
+
+TMapping2::TRegisterMarks TMappingV1Incoming::GetRegisterMarks() const
+{
+    TRegisterMarks marks;
+    marks.Kind = 0;
+    if (TUnit* unit = GetUnit(); unit && IOsOf(unit) && GetIMReg() >= 0) {
+        marks.Unit = unit;
+        marks.Blocks.append({GetIMReg(), 1});
+    }
+    return marks;
+}
+
+void TMappingV1Incoming::MarkRegisters(TUnit& unit, const TRegisterBlock& block, bool used)
+{
+    TIOs* ios = IOsOf(&unit);
+    if (!ios)
+        return;
+    if (used)
+        ios->MarkRegistersUsedBy(block.First, block.Count);
+    else
+        ios->UnmarkRegistersUsedBy(block.First, block.Count);
 }
 
 qint32 TMappingV1Incoming::GetIReg() const

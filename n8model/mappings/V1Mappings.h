@@ -45,8 +45,15 @@ public:
     // address, else EMapping2InmappingInvalidVirtualAddress).
     void AssignFromRecord(const TMappingV1InputRecord& record, qint32 iReg, qint32 imReg);
     void Assign(const QString& sourceText, const QStringList& path, qint32 imReg, qint32 iReg, int virtualAddress);
+    // The own Modbus register (IMReg) held as used while the mapping exists;
+    // holding again moves the mark to the register it names now.
     void ReserveRegister();
     void ReleaseRegister();
+    TRegisterMarks GetRegisterMarks() const override;
+    // A unit's link and unlink move the marks of the other kinds: this
+    // mark stays with the mapping.
+    void AddRemoteUsage() override {}
+    void RemoveRemoteUsage() override {}
 
     qint32 GetIReg() const;
     qint32 GetIMReg() const;
@@ -85,6 +92,10 @@ public:
     quint64 SourceRouteKey = 0;
     quint64 VirtualRouteKey = 0;
     quint64 FullKey = 0;
+
+protected:
+    // Kind 0 at the own unit's I/O list.
+    void MarkRegisters(TUnit& unit, const TRegisterBlock& block, bool used) override;
 
 private:
     TMappingsV1Incoming* GetIncomingList() const;
@@ -225,8 +236,11 @@ public:
     // destination and repeaters, storing into the same register.
     bool KeepsLinkFor(const TMappingEditorValues& values) const;
 
+    // The output the mapping writes counts once at its destination while it
+    // is linked: linking again moves the count to what it names now.
     void LinkDestinationReference();
     void UnlinkDestinationReference();
+    bool IsLinked() const { return FLinked; }
     void RegisterWithDestination();
     void UnregisterFromDestination();
     void DetachFromDestination();
@@ -253,6 +267,12 @@ private:
     TFieldUnitReference* FRegRemote;
     TFieldInteger* FVDst;
     bool FCreating = false;
+    // The output counted at its destination while the mapping is linked:
+    // the unit (and its ID then) and the output's identifier.
+    bool FLinked = false;
+    TUnit* FLinkedUnit = nullptr;
+    QString FLinkedUnitID;
+    QString FLinkedOutput;
 };
 
 class TMappingsV1Write : public TMappingList

@@ -4,6 +4,8 @@
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 
+#include <utility>
+
 namespace {
 
 const QString V1LookupFailure = QStringLiteral("Unable to lookup ID reference");
@@ -172,6 +174,9 @@ bool TMappingV1Write::UpdateRoute()
     TUnit* destination = HasDestinationID() ? GetDestinationUnit() : nullptr;
     if (destination && destination->IsType240C() && GetVDst() == destination->GetAddress())
         FVDst->SetValue(0);
+    // A linked mapping counts its output at the unit it names now.
+    if (FLinked)
+        LinkDestinationReference();
     // A route the resolution left as it was needs no storing.
     if (GetVDst() == virtualBefore && GetRouteTexts() == before)
         return false;
@@ -302,18 +307,28 @@ void TMappingV1Write::ValidateEditorValues(const TMappingEditorValues& values)
 
 void TMappingV1Write::LinkDestinationReference()
 {
-    if (!IsIDRef(GetRegRemoteText()))
+    const QString output = GetRegRemoteText();
+    TUnit* destination = IsIDRef(output) ? GetDestinationUnit() : nullptr;
+    if (FLinked && destination == FLinkedUnit &&
+        (!destination || (output == FLinkedOutput && destination->GetUnitID() == FLinkedUnitID)))
         return;
-    if (TUnit* destination = GetDestinationUnit())
-        destination->AddOutputInUse(GetRegRemoteText());
+    UnlinkDestinationReference();
+    FLinked = true;
+    if (!destination)
+        return;
+    destination->AddOutputInUse(output);
+    FLinkedUnit = destination;
+    FLinkedUnitID = destination->GetUnitID();
+    FLinkedOutput = output;
 }
 
 void TMappingV1Write::UnlinkDestinationReference()
 {
-    if (!IsIDRef(GetRegRemoteText()))
-        return;
-    if (TUnit* destination = GetDestinationUnit())
-        destination->RemoveOutputInUse(GetRegRemoteText());
+    FLinked = false;
+    TUnit* linked = std::exchange(FLinkedUnit, nullptr);
+    // A destination deleted or replaced since took its counts with it.
+    if (linked && IsHeldUnit(linked, FLinkedUnitID))
+        linked->RemoveOutputInUse(FLinkedOutput);
 }
 
 void TMappingV1Write::RegisterWithDestination()

@@ -209,7 +209,9 @@ bool TUnitN8Class::LoadFromConnectedUnit(QObject* owner, bool asNewUnit)
         ResolveMappingRefs();
         RefreshAddresses();
         LinkMappings();
-        ApplyChange(false, true, nullptr);
+        // What was read is stored whole, its mappings with it: a shallow
+        // save kept them only until the project was closed.
+        ApplyChangeSaveIf(true, true, true, nullptr);
         return true;
     }
     if (!ConfirmReplaceWithConnected())
@@ -232,6 +234,12 @@ bool TUnitN8Class::LoadFromConnectedUnit(QObject* owner, bool asNewUnit)
     }
     unit->ResolveMappingRefs();
     unit->RefreshAddresses();
+    // The other units' mappings that write into the unit mark the registers
+    // of the one that took its place.
+    for (TUnitBase* other : units->UnitsOfClassArray([](const TUnitBase*) { return true; }))
+        if (auto* n8 = dynamic_cast<TUnitN8Class*>(other); n8 && n8 != unit)
+            if (TMappings2* mappings = n8->GetMappings())
+                mappings->FollowRegisterMarks();
     unit->ApplyChange(false, true, nullptr);
     // This object is freed now; the caller takes the new unit from the list.
     old.reset();
@@ -418,7 +426,13 @@ void TUnitN8Class::ResolveMappingRefs()
 {
     // The project file is written only when a route was resolved anew.
     TMappings2* mappings = GetMappings();
-    if (mappings && mappings->UpdateAllRoutes())
+    if (!mappings)
+        return;
+    const bool changed = mappings->UpdateAllRoutes();
+    // Whatever names a unit by its address or ID may name another unit
+    // now: the marks follow (the mesh mappings' too, which have no route).
+    mappings->FollowRegisterMarks();
+    if (changed)
         SaveDocumentFile(GetDocument());
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/core/FileReplace.h"
 #include "foundation/core/Globals.h"
 #include "foundation/services/Prompt.h"
+#include "project/folder/AfterCommandChecks.h"
 
 #include <QDir>
 #include <QFile>
@@ -247,8 +248,10 @@ bool RunProjectChange(TProject* project, const std::function<bool()>& command)
     const bool done = RunNotingFailure(scope, command, failed, failure);
     if (failed)
         return fail(failure);
-    if (done)
+    if (done) {
+        RunAfterCommandChecks(project);
         return true;
+    }
     if (const QString notPutBack = scope.PutBackFiles(); !notPutBack.isEmpty())
         return fail(notPutBack);
     return false;
@@ -265,8 +268,10 @@ bool RunProjectChangeQueued(TProject* project, QObject* context, const std::func
     if (failed && failure.isEmpty())
         failure = QStringLiteral("The change could not be stored.");
     if (!failed) {
-        if (done)
+        if (done) {
+            RunAfterCommandChecks(project);
             return true;
+        }
         if (const QString notPutBack = scope.PutBackFiles(); !notPutBack.isEmpty())
             ShowError(notPutBack);
         return false;

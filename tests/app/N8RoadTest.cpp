@@ -7,6 +7,7 @@
 // the page through the window; the broadcast selector the page opens.
 #include "FixtureProjects.h"
 #include "N8WindowSupport.h"
+#include "RegisterMarkCheck.h"
 
 #include "app/dialogs/UnitTypeForm.h"
 #include "app/mainwindow/MainFormServices.h"
@@ -16,6 +17,8 @@
 #include "comms/N8TestSupport.h"
 #include "comms/n8/CommsThreadN8.h"
 #include "comms/n8/ConnectionHistory.h"
+#include "n8model/core/AddressIntegerList.h"
+#include "n8model/io/IOList.h"
 #include "n8model/mappings/BlockMappings.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/units/UnitN8Base.h"
@@ -52,6 +55,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <tuple>
 
 namespace tarvix::test {
 namespace {
@@ -217,6 +221,45 @@ TEST_F(TN8RoadTest, ProgramUnitThenLoadUnitFromThePageGivesTheWrittenConfigurati
     EXPECT_EQ(theirs.size(), ours.size());
     for (int i = 0; i < qMin(theirs.size(), ours.size()); ++i)
         EXPECT_EQ(theirs[i].toStdString(), ours[i].toStdString()) << "line " << i;
+}
+
+// Load Unit replaces North Field with what the unit holds: the registers
+// that Mesh Relay's mesh write names at North Field, and those North Field's
+// own read block fills, stay marked at the unit read, once each, as a fresh
+// count of the project's mappings gives them.
+TEST_F(TN8RoadTest, LoadUnitKeepsTheMarksOfTheMappingsThatWriteIntoTheUnit)
+{
+    auto* page = SelectUnitNode<TFrame_ViewUnitN8>(NorthField);
+    ASSERT_NE(page, nullptr);
+    auto* north = TUnitN8::AsUnitN8(Unit(NorthField));
+    auto* mesh = TUnitN8M::AsUnitN8M(Unit(QStringLiteral("Mesh Relay")));
+    ASSERT_TRUE(north && mesh);
+    TMappingEditorValues values;
+    values.DeviceDestination.UnitID = north->GetUnitID();
+    values.Name = QStringLiteral("Relay");
+    values.RegLocal = 10001;
+    values.RegRemote = 40501;
+    ASSERT_NE(mesh->GetMappings()->GetBlockWriteMesh()->CreateFromEditor(nullptr, values), nullptr);
+    values = {};
+    values.Destination = mesh->GetUnitID();
+    values.Name = QStringLiteral("In");
+    values.RegLocal = 40601;
+    values.RegRemote = 40001;
+    ASSERT_NE(north->GetMappings()->GetBlockRead()->CreateFromEditor(nullptr, values), nullptr);
+    ASSERT_NO_FATAL_FAILURE(PeerHoldsTheProjectsConfiguration(north));
+
+    TScriptedModal modal;
+    modal.Expect<TForm_ViewUnitLoad>([](TForm_ViewUnitLoad& form) { RunOnPeer(form); });
+    page->Button_LoadUnit->click();
+    EXPECT_TRUE(WaitUntil([&] { return modal.ScriptUsedUp() && Unit(NorthField) != north; }, 60000))
+        << TestPrompt().Texts().join(u'|').toStdString();
+    QCoreApplication::processEvents();
+    const auto* loaded = dynamic_cast<const TUnitN8Class*>(Unit(NorthField));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded, north);
+    const auto marks = [loaded](int reg) { return qMax(0, loaded->GetIOs()->GetUsage()->GetUsage(reg, 1)); };
+    EXPECT_EQ((QList<int>{marks(40501), marks(40502), marks(40601), marks(40602)}), (QList<int>{1, 0, 1, 0}));
+    EXPECT_EQ(RegisterMarkDifferencesOf(Window->Session->Project()).join(u'\n').toStdString(), "");
 }
 
 // A Write Block added in the mapping dialog of the mapping page is written
@@ -429,6 +472,74 @@ TEST_F(TN8RoadTest, LoadIntoNewAddsAnN8UnitHoldingWhatTheConnectedUnitHolds)
     OpenProjectThroughWindow(*Window, folder);
     ASSERT_TRUE(ProgramValues().ProjectOpen);
     check(QStringLiteral("after the project was opened again"));
+}
+
+// North Field's configuration with a write block to Mesh Relay's 40001..40003
+// and a read block into its own 40101..40102, loaded into a new unit: the
+// new unit's mappings mark each of those registers once (Mesh Relay's then
+// count 2 with North Field's, the new unit's own 1), as a fresh count of the
+// project's mappings gives them, also once the project is opened again.
+TEST_F(TN8RoadTest, LoadIntoNewMarksTheRegistersOfTheLoadedMappingsOnce)
+{
+    auto* north = TUnitN8::AsUnitN8(Unit(NorthField));
+    TUnit* mesh = Unit(QStringLiteral("Mesh Relay"));
+    ASSERT_TRUE(north && mesh);
+    TMappingEditorValues values;
+    values.Destination = mesh->GetUnitID();
+    values.Name = QStringLiteral("Out");
+    values.RegLocal = 10001;
+    values.RegRemote = 40001;
+    values.Count = 3;
+    ASSERT_NE(north->GetMappings()->GetBlockWrite()->CreateFromEditor(nullptr, values), nullptr);
+    values.Name = QStringLiteral("In");
+    values.RegLocal = 40101;
+    values.Count = 2;
+    ASSERT_NE(north->GetMappings()->GetBlockRead()->CreateFromEditor(nullptr, values), nullptr);
+    QByteArray bytes;
+    ASSERT_TRUE(north->WriteUnitConfigurationToStream(nullptr, bytes, north->GetConfigVersion()));
+    QString file = QString::fromUtf8(bytes);
+    for (const auto& [item, from, to] :
+         {std::tuple{QStringLiteral("DeviceName"), NorthField, QStringLiteral("Pump Station")},
+          std::tuple{QStringLiteral("UnitAddress"), north->GetAddressText(), QStringLiteral("51")}}) {
+        const QString old = QStringLiteral("<item name=\"") + item + QStringLiteral("\"><val>") + from;
+        ASSERT_TRUE(file.contains(old)) << old.toStdString();
+        file.replace(old, QStringLiteral("<item name=\"") + item + QStringLiteral("\"><val>") + to);
+    }
+    Ftp.WriteFile("/mnt/fat/config.conf", file.toStdString());
+    Telnet.UpdateScript([](TN8PeerScript& script) { script.Config["N8Config.KAVROProtocol.UnitAddress"] = "51"; });
+
+    TScriptedModal modal;
+    modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+        form.UnitTypes_ComboBox->setCurrentIndex(
+            form.UnitTypes_ComboBox->findText(QStringLiteral("N8"), Qt::MatchFixedString));
+        form.OK_BitBtn->click();
+    });
+    modal.Expect<TForm_ViewUnitLoad>([](TForm_ViewUnitLoad& form) { RunOnPeer(form); });
+    TestPrompt().Answer(mrNo);
+    Window->UnitOptions_LoadNew->trigger();
+    const QString said = TestPrompt().Texts().join(u'|');
+    EXPECT_TRUE(modal.ScriptUsedUp()) << said.toStdString();
+    ASSERT_TRUE(said.contains(QStringLiteral("Loading Complete."))) << said.toStdString();
+
+    const auto check = [this](const char* when) {
+        SCOPED_TRACE(when);
+        const auto* read = TUnitN8::AsUnitN8(Unit(QStringLiteral("Pump Station")));
+        const auto* relay = dynamic_cast<const TUnitN8Class*>(Unit(QStringLiteral("Mesh Relay")));
+        ASSERT_TRUE(read && relay);
+        ASSERT_EQ(read->GetMappings()->GetBlockRead()->GetCount(), 1);
+        const auto marks = [](const TUnitN8Class* unit, int reg) {
+            return qMax(0, unit->GetIOs()->GetUsage()->GetUsage(reg, 1));
+        };
+        EXPECT_EQ((QList<int>{marks(read, 40101), marks(read, 40102), marks(read, 40103)}), (QList<int>{1, 1, 0}));
+        EXPECT_EQ((QList<int>{marks(relay, 40001), marks(relay, 40003), marks(relay, 40004)}), (QList<int>{2, 2, 0}));
+        EXPECT_EQ(RegisterMarkDifferencesOf(Window->Session->Project()).join(u'\n').toStdString(), "");
+    };
+    check("after the load");
+    const QString folder = Window->Session->Project()->GetFolder();
+    Window->Projects->CloseProject();
+    OpenProjectThroughWindow(*Window, folder);
+    ASSERT_TRUE(ProgramValues().ProjectOpen);
+    check("after the project was opened again");
 }
 
 // "Load into New" of a broadcast group, which no module is: the unit made

@@ -24,6 +24,7 @@
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 #include "views/dialogs/UnitViewList.h"
+#include "views/n8/UnitN8Frames.h"
 #include "views/n8/associations/FrameViewIOAssociation.h"
 #include "views/n8/mappings/MappingForm.h"
 #include "views/n8/mappings/MappingsFrame.h"
@@ -210,6 +211,20 @@ protected:
         ASSERT_NE(Named(name), nullptr);
         ASSERT_NE(Named(name), unit) << Lines(TestPrompt().Texts());
     }
+    // The N8's address changed on its page to `address`, as picked.
+    void ChangeN8Address(int address)
+    {
+        ASSERT_TRUE(Click(Tree().FindNodeOfUnit(N8())));
+        TFrame_ViewUnit* page = nullptr;
+        for (auto* shown : Window->findChildren<TFrame_ViewUnit*>())
+            if (shown->isVisible())
+                page = shown;
+        ASSERT_NE(page, nullptr);
+        Dialogs.PickAnswer = true;
+        Dialogs.PickedAddress = address;
+        page->Button_UnitAddress->click();
+        ASSERT_EQ(N8()->GetAddress(), address) << Lines(TestPrompt().Texts());
+    }
     // Delete Unit from the tree's menu on the N8, answered Yes.
     void DeleteN8()
     {
@@ -290,8 +305,9 @@ TEST_F(OutputsInUse, A720RMTsMappingsCountEachOutputOnceAsMadeAndAsReopened)
 // Digital Output 2 of "Well Pump" (legacy write mappings made in its mapping
 // dialog): each output counts once and a mapping dialog draws it as used,
 // when made, after a reload of the mappings and once the project is opened
-// again; a Change Unit Type to an N8 keeps them as they were; a deleted
-// mapping, and then the deleted N8, take their counts with them.
+// again; an address change of the N8 and a Change Unit Type to an N8 keep
+// them as they were; a deleted mapping, and then the deleted N8, take their
+// counts with them.
 TEST_F(OutputsInUse, AnN8sLegacyWriteMappingsCountTheirOutputsAsMadeAndAsReopened)
 {
     ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("N8"), 40));
@@ -309,6 +325,11 @@ TEST_F(OutputsInUse, AnN8sLegacyWriteMappingsCountTheirOutputsAsMadeAndAsReopene
     } steps[] = {
         {"made",
          {},
+         {QStringLiteral("Well Pump DOT1 1"), QStringLiteral("Well Pump DOT2 1")},
+         {QStringLiteral("Digital Output 1 in use"), QStringLiteral("Digital Output 2 in use"),
+          QStringLiteral("Digital Output 3 free"), QStringLiteral("Digital Output 4 free")}},
+        {"the N8's address changed",
+         [this] { ChangeN8Address(41); },
          {QStringLiteral("Well Pump DOT1 1"), QStringLiteral("Well Pump DOT2 1")},
          {QStringLiteral("Digital Output 1 in use"), QStringLiteral("Digital Output 2 in use"),
           QStringLiteral("Digital Output 3 free"), QStringLiteral("Digital Output 4 free")}},

@@ -18,6 +18,7 @@
 #include "foundation/settings/ConfigDBObject.h"
 #include "foundation/settings/IniFile.h"
 #include "platform/dbase/Dbf.h"
+#include "project/folder/ProjectObject.h"
 #include "project/images/UserConfigEncrypt.h"
 
 #include <QCheckBox>
