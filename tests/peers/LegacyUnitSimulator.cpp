@@ -154,11 +154,12 @@ void TLegacyUnitSimulator::FallSilentAt(const std::string& prefix)
     FSilentFrom = prefix;
 }
 
-void TLegacyUnitSimulator::AnswerSlowlyFrom(const std::string& prefix, int byteGapMs)
+void TLegacyUnitSimulator::AnswerSlowlyFrom(const std::string& prefix, int byteGapMs, int after)
 {
     std::lock_guard<std::mutex> guard(FLock);
     FSlowFrom = prefix;
     FSlowGapMs = byteGapMs;
+    FSlowAfter = after;
 }
 
 void TLegacyUnitSimulator::SetRequireLogOn(bool required)
@@ -289,7 +290,7 @@ void TLegacyUnitSimulator::Receive(const std::string& request, bool typed)
         FConnections.back().push_back(request);
     if (!FSilentFrom.empty() && request.compare(0, FSilentFrom.size(), FSilentFrom) == 0)
         FSilent = true;
-    if (!FSlowFrom.empty() && request.compare(0, FSlowFrom.size(), FSlowFrom) == 0)
+    if (!FSlowFrom.empty() && request.compare(0, FSlowFrom.size(), FSlowFrom) == 0 && FSlowAfter-- <= 0)
         FSlow = true;
     if (Hears())
         Handle(request, typed);

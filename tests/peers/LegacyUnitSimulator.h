@@ -76,7 +76,8 @@ public:
     // From the first request that begins with `prefix` on, the unit answers
     // slowly: one byte of each answer every `byteGapMs` (a unit busy with
     // something else; the whole answer takes longer than a program waits).
-    void AnswerSlowlyFrom(const std::string& prefix, int byteGapMs);
+    // `after`: that many such requests are answered at once first.
+    void AnswerSlowlyFrom(const std::string& prefix, int byteGapMs, int after = 0);
     // The unit answers only while the line runs at `baud` (0: at any rate).
     void SetLineSpeed(int baud);
     // With the log-on required, every request but the empty one is refused
@@ -146,6 +147,7 @@ private:
     std::string FSilentFrom;
     std::string FSlowFrom;
     int FSlowGapMs = 0;
+    int FSlowAfter = 0;
     bool FSlow = false;
     // Bytes of slow answers and when each goes out.
     std::vector<std::pair<TPeerClock::time_point, char>> FSlowBytes;

@@ -2258,26 +2258,38 @@ TEST_F(Session, TheProgressFormShowsWhileAUnitIsSlowToAnswerAndItsCancelEndsTheO
 {
     enum class TPeer
     {
-        Module, // a 240-C's gateway module
-        Unit    // a unit served by a driver library
+        Module,       // a 240-C's gateway module
+        SilentModule, // the same, not answering at all
+        Unit          // a unit served by a driver library
     };
     const struct
     {
         const char* Name;
         TPeer Peer;
-        QString Unit;     // whose page starts it; empty: Load into New
-        QString Button;   // on the unit's page
-        QString Question; // answered Yes
-        QString Stage;    // the main text while it waits; empty: any
+        QString Unit;      // whose page starts it; empty: Load into New
+        QString Button;    // on the unit's page
+        QString Question;  // answered Yes
+        QString Stage;     // the main text while it waits; empty: any
+        int SlowAfter = 0; // reads of the unit's memory answered at once first
     } cases[] = {
         {"Program Unit of the 240-C, its module slow to take the mappings", TPeer::Module,
          QStringLiteral("Control Room"), QStringLiteral("ProgramUnit_BitBtn"),
          QStringLiteral("Write Configuration To Unit?"), QStringLiteral("Programming Mappings")},
         {"Program Unit of the 240-2, the unit slow to answer", TPeer::Unit, QStringLiteral("Pump House"),
-         QStringLiteral("ProgramUnit_BitBtn"), QStringLiteral("Write Configuration To Unit?"), QString()},
+         QStringLiteral("ProgramUnit_BitBtn"), QStringLiteral("Write Configuration To Unit?"),
+         QStringLiteral("Logging Onto Unit")},
         {"Load Unit of the 240-2, the unit slow to answer", TPeer::Unit, QStringLiteral("Pump House"),
-         QStringLiteral("LoadUnit_BitBtn"), QStringLiteral("Read Configuration From Unit?"), QString()},
-        {"Load into New of a 240-2, the unit slow to answer", TPeer::Unit, QString(), QString(), QString(), QString()},
+         QStringLiteral("LoadUnit_BitBtn"), QStringLiteral("Read Configuration From Unit?"),
+         QStringLiteral("Logging onto Unit")},
+        {"Load into New of a 240-2, the unit slow to answer", TPeer::Unit, QString(), QString(), QString(),
+         QStringLiteral("Logging onto Unit")},
+        {"Load Unit of the 240-C, its module not answering", TPeer::SilentModule, QStringLiteral("Control Room"),
+         QStringLiteral("LoadUnit_BitBtn"), QStringLiteral("Read Configuration From Unit?"),
+         QStringLiteral("Reading Mappings")},
+        // Part of what was read is stored already: it is put back.
+        {"Load Unit of the 240-2, the unit slow in the middle of the read", TPeer::Unit, QStringLiteral("Pump House"),
+         QStringLiteral("LoadUnit_BitBtn"), QStringLiteral("Read Configuration From Unit?"),
+         QStringLiteral("Loading Analogue Inputs"), 12},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -2288,7 +2300,12 @@ TEST_F(Session, TheProgressFormShowsWhileAUnitIsSlowToAnswerAndItsCancelEndsTheO
         std::optional<tarvix::peers::TLegacyUnitSimulator> unit;
         // The peer holds back its answer now.
         std::function<bool()> holdsBack;
-        if (c.Peer == TPeer::Module) {
+        if (c.Peer == TPeer::SilentModule) {
+            module.emplace();
+            module->SetAnswering(false);
+            RegisterComPort(SimulatedPort, QString::fromStdString(module->SlavePath()));
+            holdsBack = [] { return true; };
+        } else if (c.Peer == TPeer::Module) {
             module.emplace();
             // The fieldbus image and the block mappings, then the mappings,
             // whose end the module takes two minutes to confirm.
@@ -2306,13 +2323,14 @@ TEST_F(Session, TheProgressFormShowsWhileAUnitIsSlowToAnswerAndItsCancelEndsTheO
             unit->ActAs240Unit("240 02");
             // From the first read of its memory on, a byte every 400 ms:
             // each answer later than the line waits.
-            unit->AnswerSlowlyFrom("RM", 400);
+            unit->AnswerSlowlyFrom("RM", 400, c.SlowAfter);
             RegisterComPort(SimulatedPort, QString::fromStdString(unit->SlavePath()));
-            holdsBack = [&unit] {
+            holdsBack = [&unit, after = c.SlowAfter] {
+                int reads = 0;
                 for (const std::string& request : unit->Requests())
                     if (request.rfind("RM", 0) == 0)
-                        return true;
-                return false;
+                        ++reads;
+                return reads > after;
             };
         }
         // Each case starts the program afresh, its forms made at its first
@@ -2325,6 +2343,11 @@ TEST_F(Session, TheProgressFormShowsWhileAUnitIsSlowToAnswerAndItsCancelEndsTheO
             OpenProject(folder);
             User.Check(QStringLiteral("Serial Port Setup > COM64; the files and units noted"), [&] {
                 ChooseSimulatedPort(window);
+                if (unit) {
+                    // The unit holds the addresses of the project's 240-2.
+                    unit->SetWord('M', 0xB632, 5);
+                    unit->SetWord('M', 0xB630, quint16(window.Session->Project()->GetSystemAddress()));
+                }
                 FBefore = Digests(folder);
                 unitCount = window.Session->Units()->GetCount();
                 ASSERT_NE(TheProgress_Form(), nullptr);
