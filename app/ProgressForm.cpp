@@ -69,11 +69,15 @@ void TTheProgress_Form::StandOverOwner()
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner || owner == this)
         owner = MainWindowSeam().Get();
-    if (!owner || !owner->isVisible() || !owner->windowHandle())
+    if (owner && !owner->isVisible())
+        owner = nullptr;
+    // No window of the program shows (a test, the start): a window of its
+    // own, over none it stood over before.
+    if (!owner && !windowHandle())
         return;
     winId();
     if (QWindow* own = windowHandle())
-        own->setTransientParent(owner->window()->windowHandle());
+        own->setTransientParent(owner ? owner->window()->windowHandle() : nullptr);
 }
 
 void TTheProgress_Form::DoShow()

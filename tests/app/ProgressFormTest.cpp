@@ -262,6 +262,12 @@ TEST_F(ProgressForm, TheFormStandsOverTheWindowOfTheOperation)
         EXPECT_TRUE(mainWindow.isEnabled());
     }
     dialog.hide();
+    // No window of the program shows: over none.
+    mainWindow.hide();
+    TheProgress().Reset();
+    EXPECT_TRUE(Form.isVisible());
+    EXPECT_EQ(Form.windowHandle()->transientParent(), nullptr);
+    TheProgress().CloseIfShowing();
 }
 
 // An operation waiting on a slow peer: the wait lets the form paint and
