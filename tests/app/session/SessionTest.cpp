@@ -2266,11 +2266,12 @@ TEST_F(Session, TheProgressFormShowsWhileAUnitIsSlowToAnswerAndItsCancelEndsTheO
     {
         const char* Name;
         TPeer Peer;
-        QString Unit;      // whose page starts it; empty: Load into New
-        QString Button;    // on the unit's page
-        QString Question;  // answered Yes
-        QString Stage;     // the main text while it waits; empty: any
-        int SlowAfter = 0; // reads of the unit's memory answered at once first
+        QString Unit;                // whose page starts it; empty: Load into New
+        QString Button;              // on the unit's page
+        QString Question;            // answered Yes
+        QString Stage;               // the main text while it waits; empty: any
+        int SlowAfter = 0;           // requests of the unit answered at once first
+        const char* SlowFrom = "RM"; // ... of these (reads of its memory)
     } cases[] = {
         {"Program Unit of the 240-C, its module slow to take the mappings", TPeer::Module,
          QStringLiteral("Control Room"), QStringLiteral("ProgramUnit_BitBtn"),
@@ -2286,6 +2287,10 @@ TEST_F(Session, TheProgressFormShowsWhileAUnitIsSlowToAnswerAndItsCancelEndsTheO
         {"Load Unit of the 240-C, its module not answering", TPeer::SilentModule, QStringLiteral("Control Room"),
          QStringLiteral("LoadUnit_BitBtn"), QStringLiteral("Read Configuration From Unit?"),
          QStringLiteral("Reading Mappings")},
+        // Part of the configuration written.
+        {"Program Unit of the 240-2, the unit slow in the middle of the writes", TPeer::Unit,
+         QStringLiteral("Pump House"), QStringLiteral("ProgramUnit_BitBtn"),
+         QStringLiteral("Write Configuration To Unit?"), QString(), 6, "WM"},
         // Part of what was read is stored already: it is put back.
         {"Load Unit of the 240-2, the unit slow in the middle of the read", TPeer::Unit, QStringLiteral("Pump House"),
          QStringLiteral("LoadUnit_BitBtn"), QStringLiteral("Read Configuration From Unit?"),
@@ -2321,16 +2326,16 @@ TEST_F(Session, TheProgressFormShowsWhileAUnitIsSlowToAnswerAndItsCancelEndsTheO
         } else {
             unit.emplace();
             unit->ActAs240Unit("240 02");
-            // From the first read of its memory on, a byte every 400 ms:
-            // each answer later than the line waits.
-            unit->AnswerSlowlyFrom("RM", 400, c.SlowAfter);
+            // From a request on, a byte every 400 ms: each answer later
+            // than the line waits.
+            unit->AnswerSlowlyFrom(c.SlowFrom, 400, c.SlowAfter);
             RegisterComPort(SimulatedPort, QString::fromStdString(unit->SlavePath()));
-            holdsBack = [&unit, after = c.SlowAfter] {
-                int reads = 0;
+            holdsBack = [&unit, after = c.SlowAfter, prefix = std::string(c.SlowFrom)] {
+                int requests = 0;
                 for (const std::string& request : unit->Requests())
-                    if (request.rfind("RM", 0) == 0)
-                        ++reads;
-                return reads > after;
+                    if (request.rfind(prefix, 0) == 0)
+                        ++requests;
+                return requests > after;
             };
         }
         // Each case starts the program afresh, its forms made at its first
