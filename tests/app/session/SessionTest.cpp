@@ -2295,6 +2295,8 @@ TEST_F(Session, TheProgressFormShowsWhileAUnitIsSlowToAnswerAndItsCancelEndsTheO
         {"Load Unit of the 240-2, the unit slow in the middle of the read", TPeer::Unit, QStringLiteral("Pump House"),
          QStringLiteral("LoadUnit_BitBtn"), QStringLiteral("Read Configuration From Unit?"),
          QStringLiteral("Loading Analogue Inputs"), 12},
+        {"Load into New of a 240-2, the unit slow in the middle of the read", TPeer::Unit, QString(), QString(),
+         QString(), QStringLiteral("Loading Analogue Inputs"), 12},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -2349,8 +2351,9 @@ TEST_F(Session, TheProgressFormShowsWhileAUnitIsSlowToAnswerAndItsCancelEndsTheO
             User.Check(QStringLiteral("Serial Port Setup > COM64; the files and units noted"), [&] {
                 ChooseSimulatedPort(window);
                 if (unit) {
-                    // The unit holds the addresses of the project's 240-2.
-                    unit->SetWord('M', 0xB632, 5);
+                    // The unit holds the addresses of the project's 240-2, or
+                    // a free one for Load into New.
+                    unit->SetWord('M', 0xB632, c.Unit.isEmpty() ? 40 : 5);
                     unit->SetWord('M', 0xB630, quint16(window.Session->Project()->GetSystemAddress()));
                 }
                 FBefore = Digests(folder);
