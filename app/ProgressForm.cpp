@@ -1,5 +1,7 @@
 #include "app/ProgressForm.h"
 
+#include "views/MainWindowSeam.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -7,6 +9,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <utility>
 
 TTheProgress_Form::TTheProgress_Form() : QDialog(nullptr)
 {
@@ -59,15 +64,46 @@ void TTheProgress_Form::reject()
     Cancel_BitBtnClick();
 }
 
+void TTheProgress_Form::StandOverOwner()
+{
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner || owner == this)
+        owner = MainWindowSeam().Get();
+    if (owner && !owner->isVisible())
+        owner = nullptr;
+    // No window of the program shows (a test, the start): a window of its
+    // own, over none it stood over before.
+    if (!owner && !windowHandle())
+        return;
+    winId();
+    if (QWindow* own = windowHandle())
+        own->setTransientParent(owner ? owner->window()->windowHandle() : nullptr);
+}
+
 void TTheProgress_Form::DoShow()
 {
+    StandOverOwner();
+    // Shown by an operation outside RunWorker (opening a project): nothing
+    // else may start while its waits let messages through.
+    if (FDisabledWindows.isEmpty() && !FDisabledAtShow) {
+        FDisabledWhileShown = DisableOtherWindows();
+        FDisabledAtShow = true;
+    }
     show();
     raise();
+    activateWindow();
+    // Painted with its texts before the operation goes on.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    repaint();
 }
 
 void TTheProgress_Form::DoClose()
 {
     hide();
+    if (FDisabledAtShow) {
+        FDisabledAtShow = false;
+        EnableAgain(std::exchange(FDisabledWhileShown, {}));
+    }
 }
 
 void TTheProgress_Form::DoUpdate()
@@ -94,7 +130,7 @@ void TTheProgress_Form::DoProcessEvents()
     QCoreApplication::processEvents();
 }
 
-void TTheProgress_Form::DoBeginRun()
+QList<QPointer<QWidget>> TTheProgress_Form::DisableOtherWindows()
 {
     QList<QPointer<QWidget>> disabled;
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -106,17 +142,25 @@ void TTheProgress_Form::DoBeginRun()
         window->setEnabled(false);
         disabled.append(window);
     }
-    FDisabledWindows.append(disabled);
     // A window that owns this one must not take it down with it.
     setEnabled(true);
+    return disabled;
+}
+
+void TTheProgress_Form::EnableAgain(const QList<QPointer<QWidget>>& windows)
+{
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        if (*it)
+            (*it)->setEnabled(true);
+}
+
+void TTheProgress_Form::DoBeginRun()
+{
+    FDisabledWindows.append(DisableOtherWindows());
 }
 
 void TTheProgress_Form::DoEndRun()
 {
-    if (FDisabledWindows.isEmpty())
-        return;
-    const QList<QPointer<QWidget>> disabled = FDisabledWindows.takeLast();
-    for (auto it = disabled.crbegin(); it != disabled.crend(); ++it)
-        if (*it)
-            (*it)->setEnabled(true);
+    if (!FDisabledWindows.isEmpty())
+        EnableAgain(FDisabledWindows.takeLast());
 }

@@ -28,6 +28,7 @@ const QString LostCommunication = QStringLiteral("Lost Communication with module
 const QString NoConfigurationData = QStringLiteral("Fatal Error: No Configuration Data Available");
 
 // Polls for one byte without waiting until it comes or `timeoutMs` passed.
+// Meanwhile the progress display paints, and its Cancel ends the wait.
 bool PollByte(TVVComm& port, qint64 timeoutMs, char& byte)
 {
     QElapsedTimer clock;
@@ -37,6 +38,7 @@ bool PollByte(TVVComm& port, qint64 timeoutMs, char& byte)
             return true;
         if (clock.elapsed() >= timeoutMs)
             return false;
+        TheProgress().Waiting();
         QThread::msleep(1);
     }
 }
@@ -83,6 +85,7 @@ void DropEchoUntil(TVVComm& port, const QElapsedTimer& lineWritten, qint64 echoM
     while (lineWritten.elapsed() < echoMs) {
         while (port.ReadCharNoWait(byte) == 1) {
         }
+        TheProgress().Waiting();
         QThread::msleep(1);
     }
     while (port.ReadCharNoWait(byte) == 1) {

@@ -1,5 +1,7 @@
 #include "comms/SerialLine.h"
 
+#include "foundation/services/Progress.h"
+
 #include <QElapsedTimer>
 #include <QSerialPort>
 
@@ -228,7 +230,11 @@ qint64 TSerialLine::Read(char* buffer, qint64 count)
             if (bounded && wait <= 0)
                 return got;
         }
-        if (!WaitSucceeded(FPort->waitForReadyRead(WaitMs(wait))))
+        // In slices: meanwhile the progress display of an operation paints,
+        // and its Cancel ends the wait.
+        if (wait > 0)
+            TheProgress().Waiting();
+        if (!WaitSucceeded(FPort->waitForReadyRead(WaitMs(std::min<qint64>(wait, TProgress::WaitSliceMs)))))
             return got > 0 ? got : -1;
     }
 }

@@ -19,6 +19,7 @@
 #include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
 #include "legacy/io/InputOutputs.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/images/UserConfigObject.h"
 #include "project/unitlist/UnitAddressList.h"
@@ -40,6 +41,36 @@ const QString LoadingComplete = QStringLiteral("Loading Complete.");
 void Inform(const QString& text)
 {
     MessageDlg(text, TMsgDlgType::mtInformation, mbOK);
+}
+
+// A read from the unit stores what it read stage by stage: one that ends
+// part way (cancelled, or failed) has the project's files put back and the
+// project read again from them, so that it is as it was before the command.
+// What ended it then passes on (a cancel is shown to nobody); a failure that
+// a writer could only note ends it the same way.
+void ReadWholeOrNotAtAll(TProject* project, const std::function<void()>& read)
+{
+    if (!project || TProjectChangeScope::IsOpen()) {
+        read();
+        return;
+    }
+    TProjectChangeScope scope(project);
+    const auto putBack = [&scope] {
+        if (!scope.FilesChanged() && scope.NotedFailure().isEmpty())
+            return QString();
+        return scope.PutBack();
+    };
+    try {
+        read();
+    } catch (...) {
+        if (const QString left = putBack(); !left.isEmpty())
+            ShowError(left);
+        throw;
+    }
+    if (const QString noted = scope.NotedFailure(); !noted.isEmpty()) {
+        const QString left = putBack();
+        throw Exception(left.isEmpty() ? noted : noted + CRLF + CRLF + left);
+    }
 }
 
 } // namespace
@@ -76,7 +107,7 @@ void TUnitController::LoadUnit_BitBtnClick()
             TheProgress().CloseIfShowing();
             return;
         }
-        TheProgress().RunWorker([this] { LoadSelectedUnit(); });
+        TheProgress().RunWorker([this] { ReadWholeOrNotAtAll(Project(), [this] { LoadSelectedUnit(); }); });
         TheProgress().CloseIfShowing();
     });
 }

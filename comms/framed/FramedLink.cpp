@@ -2,6 +2,7 @@
 
 #include "comms/VVComm.h"
 #include "foundation/services/ModuleLink.h"
+#include "foundation/services/Progress.h"
 #include "foundation/text/FixedFormats.h"
 #include "foundation/text/TextConversions.h"
 
@@ -58,7 +59,10 @@ int TFramedLink::SocketReceive(QTcpSocket& socket, int size, int timeoutMs, int 
         if (left <= 0 && polled)
             break;
         polled = true;
-        socket.waitForReadyRead(int(std::clamp<qint64>(left, 0, 50)));
+        // Meanwhile the progress display of an operation paints, and its
+        // Cancel ends the wait.
+        TheProgress().Waiting();
+        socket.waitForReadyRead(int(std::clamp<qint64>(left, 0, TProgress::WaitSliceMs)));
     }
     if (received == 0)
         throw ESocketError(ReadTimeout);

@@ -3,6 +3,7 @@
 #include "comms/SerialDllObject.h"
 #include "devices/dll/DriverErrorTexts.h"
 #include "devices/dll/DriverInterface.h"
+#include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
 #include "platform/wirelane/Wirelane.h"
@@ -71,53 +72,88 @@ void LocateFailed(const char* name)
     ShowError(QStringLiteral("Unable to locate procedure ") + QLatin1String(name) + QStringLiteral(" in dll."));
 }
 
+// A bound entry point. A call made while an operation shows on the progress
+// display ends with its silent cancel once the library returned, when the
+// user pressed Cancel meanwhile: the library's waits on the line give up at
+// a Cancel (see InstallWirelaneWaitHook), so what it answered then is no
+// failure of the unit's.
+template <typename TFunction> struct TExport;
+template <typename TResult, typename... TArgs> struct TExport<TResult (*)(TArgs...)>
+{
+    using TPointer = TResult (*)(TArgs...);
+    TPointer Function = nullptr;
+
+    TExport& operator=(TPointer function)
+    {
+        Function = function;
+        return *this;
+    }
+    explicit operator bool() const { return Function != nullptr; }
+    TResult operator()(TArgs... args) const
+    {
+        const TResult result = Function(args...);
+        TheProgress().RaiseIfCancelled();
+        return result;
+    }
+};
+
+int WirelaneWaitHook(void*)
+{
+    return TheProgress().WaitingCancelled() ? 1 : 0;
+}
+
 } // namespace
+
+void InstallWirelaneWaitHook(bool install)
+{
+    SetWaitHook(install ? &WirelaneWaitHook : nullptr, nullptr);
+}
 
 // The entry points bound when the port opens.
 struct TDllObject::TExports
 {
     // The mandatory ones.
-    TDriverLoggOn LoggOn = nullptr;
-    TDriverNoArguments LoggOff = nullptr;
-    TDriverProgramSetpoint ProgramSetpoint = nullptr;
-    TDriverReadSetpoint ReadSetpoint = nullptr;
-    TDriverProgramPulsedOutput ProgramPulsedOutput = nullptr;
-    TDriverProgramPulsedInputCount ProgramPulsedInputCount = nullptr;
-    TDriverProgramNumbered ProgramPulsedInputRate = nullptr;
-    TDriverReadNumbered ReadPulsedInputRate = nullptr;
-    TDriverReadPulsedInputCount ReadPulsedInputCount = nullptr;
-    TDriverReadPulsedOutput ReadPulsedOutput = nullptr;
-    TDriverProgramSensitivity ProgramSensitivity = nullptr;
-    TDriverReadSensitivity ReadSensitivity = nullptr;
-    TDriverProgramUpdateTime ProgramUpdateTime = nullptr;
-    TDriverReadUpdateTime ReadUpdateTime = nullptr;
-    TDriverProgramUnitInfo ProgramUnitInfo = nullptr;
-    TDriverReadUnitInfo ReadUnitInfo = nullptr;
-    TDriverProgramText ProgramDinDebounce = nullptr;
-    TDriverReadText ReadDinDebounce = nullptr;
-    TDriverProgramText ProgramAinDebounce = nullptr;
-    TDriverReadText ReadAinDebounce = nullptr;
-    TDriverNoArguments ClearMappings = nullptr;
-    TDriverNoArguments StartProgrammingMapping = nullptr;
-    TDriverProgramAMapping ProgramAMapping = nullptr;
-    TDriverNoArguments StopProgrammingMapping = nullptr;
-    TDriverNoArguments StartReadingMapping = nullptr;
-    TDriverReadMappings ReadMappings = nullptr;
-    TDriverReadErrorCode ReadErrorCode = nullptr;
+    TExport<TDriverLoggOn> LoggOn;
+    TExport<TDriverNoArguments> LoggOff;
+    TExport<TDriverProgramSetpoint> ProgramSetpoint;
+    TExport<TDriverReadSetpoint> ReadSetpoint;
+    TExport<TDriverProgramPulsedOutput> ProgramPulsedOutput;
+    TExport<TDriverProgramPulsedInputCount> ProgramPulsedInputCount;
+    TExport<TDriverProgramNumbered> ProgramPulsedInputRate;
+    TExport<TDriverReadNumbered> ReadPulsedInputRate;
+    TExport<TDriverReadPulsedInputCount> ReadPulsedInputCount;
+    TExport<TDriverReadPulsedOutput> ReadPulsedOutput;
+    TExport<TDriverProgramSensitivity> ProgramSensitivity;
+    TExport<TDriverReadSensitivity> ReadSensitivity;
+    TExport<TDriverProgramUpdateTime> ProgramUpdateTime;
+    TExport<TDriverReadUpdateTime> ReadUpdateTime;
+    TExport<TDriverProgramUnitInfo> ProgramUnitInfo;
+    TExport<TDriverReadUnitInfo> ReadUnitInfo;
+    TExport<TDriverProgramText> ProgramDinDebounce;
+    TExport<TDriverReadText> ReadDinDebounce;
+    TExport<TDriverProgramText> ProgramAinDebounce;
+    TExport<TDriverReadText> ReadAinDebounce;
+    TExport<TDriverNoArguments> ClearMappings;
+    TExport<TDriverNoArguments> StartProgrammingMapping;
+    TExport<TDriverProgramAMapping> ProgramAMapping;
+    TExport<TDriverNoArguments> StopProgrammingMapping;
+    TExport<TDriverNoArguments> StartReadingMapping;
+    TExport<TDriverReadMappings> ReadMappings;
+    TExport<TDriverReadErrorCode> ReadErrorCode;
     // The 360 family's.
-    TDriverProgramPulsedMode360 ProgramPulsedMode360 = nullptr;
-    TDriverReadPulsedMode360 ReadPulsedMode360 = nullptr;
-    TDriverReadRegister ReadInt = nullptr;
-    TDriverWriteRegister WriteInt = nullptr;
-    TDriverWrite Write = nullptr;
-    TDriverRead Read = nullptr;
+    TExport<TDriverProgramPulsedMode360> ProgramPulsedMode360;
+    TExport<TDriverReadPulsedMode360> ReadPulsedMode360;
+    TExport<TDriverReadRegister> ReadInt;
+    TExport<TDriverWriteRegister> WriteInt;
+    TExport<TDriverWrite> Write;
+    TExport<TDriverRead> Read;
     // The K libraries'.
-    TDriverProgramNumbered ProgramDividers = nullptr;
-    TDriverReadNumbered ReadDividers = nullptr;
-    TDriverReadRegister ReadFloat = nullptr;
+    TExport<TDriverProgramNumbered> ProgramDividers;
+    TExport<TDriverReadNumbered> ReadDividers;
+    TExport<TDriverReadRegister> ReadFloat;
     // The security code.
-    TDriverProgramSecurity ProgramSecurity = nullptr;
-    TDriverReadSecurity ReadSecurity = nullptr;
+    TExport<TDriverProgramSecurity> ProgramSecurity;
+    TExport<TDriverReadSecurity> ReadSecurity;
 };
 
 TDllObject::TDllObject() : FExports(std::make_unique<TExports>()) {}
@@ -180,7 +216,7 @@ template <typename TFunction> TFunction TDllObject::Lookup(const char* name) con
 
 template <typename TFunction> bool TDllObject::BindExport(const char* name, TFunction& slot)
 {
-    slot = Lookup<TFunction>(name);
+    slot = Lookup<typename TFunction::TPointer>(name);
     if (!slot) {
         LocateFailed(name);
         return false;

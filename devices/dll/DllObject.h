@@ -165,6 +165,11 @@ private:
     std::unique_ptr<TExports> FExports;
 };
 
+// Waits of the serial link the driver libraries share let the progress
+// display paint and give up once the user cancelled an operation shown on it
+// (the program installs this when it starts; false removes it).
+void InstallWirelaneWaitHook(bool install);
+
 // Loads a driver library for one operation: the object, or nullptr when the
 // library could not be loaded (the reason was shown).
 std::unique_ptr<TDllObject> LoadDriverLibrary(const QString& fileName);

@@ -3,6 +3,8 @@
 #include "foundation/services/Prompt.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +37,40 @@ void TProgress::RaiseCancel()
 {
     FCancelRequested = false;
     throw ECancelProgress();
+}
+
+bool TProgress::InWaitingThread() const
+{
+    // The thread first: the state below is the window thread's.
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread() && !FPumping;
+}
+
+bool TProgress::PumpWhileWaiting()
+{
+    if (!InWaitingThread() || !FShowing)
+        return false;
+    if (FLastPump.isValid() && FLastPump.elapsed() < WaitSliceMs)
+        return true;
+    FPumping = true;
+    const auto done = qScopeGuard([this] {
+        FPumping = false;
+        FLastPump.start();
+    });
+    DoLetMessagesThrough();
+    return true;
+}
+
+void TProgress::Waiting()
+{
+    // Asked after the messages: what they ran may have closed the display.
+    if (PumpWhileWaiting() && FCancelRequested && FShowing)
+        RaiseCancel();
+}
+
+bool TProgress::WaitingCancelled()
+{
+    return PumpWhileWaiting() && FCancelRequested && FShowing;
 }
 
 void TProgress::StepIt()

@@ -11,6 +11,7 @@
 #include "foundation/core/Exceptions.h"
 #include "foundation/services/Seam.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -60,6 +61,30 @@ public:
     // press of Cancel is only recorded; the next cancel check acts on it).
     void LetMessagesThrough() { DoLetMessagesThrough(); }
 
+    // An operation shown on the display waits on a peer (a reply on the
+    // line, a driver library's answer): called from inside the wait, at
+    // least every WaitSliceMs. At most every WaitSliceMs the display paints
+    // and takes the user's clicks; once Cancel was pressed the wait ends
+    // with ECancelProgress. Outside an operation (the display not showing),
+    // outside the window thread, or inside an event handler that such a
+    // wait let run, it does nothing: a worker thread or a window's own
+    // exchange waits as before.
+    void Waiting();
+    // The same for a wait that must not raise (a wait inside a library
+    // call): true once Cancel was pressed, so that the wait gives up; the
+    // request stays for the caller, who raises ECancelProgress when the call
+    // returned (see RaiseIfCancelled).
+    bool WaitingCancelled();
+    // After a call whose waits may have given up for Cancel: raises
+    // ECancelProgress (and clears the request) when Cancel is pending while
+    // an operation shows, with no window messages let through.
+    void RaiseIfCancelled()
+    {
+        if (InWaitingThread() && FCancelRequested && FShowing)
+            RaiseCancel();
+    }
+    static constexpr int WaitSliceMs = 40;
+
     // Runs an operation under the display: Reset, the operation, close; a
     // cancel ends silently, any other `Exception` is shown once as an error
     // after the display closed. Anything else passes on.
@@ -97,6 +122,12 @@ private:
     }
     // Clears the cancel request and raises ECancelProgress.
     [[noreturn]] void RaiseCancel();
+    // The window thread, and no wait of an operation is letting messages
+    // through already.
+    bool InWaitingThread() const;
+    // Lets messages through when the last time was WaitSliceMs ago; false
+    // when the wait is none of an operation shown here.
+    bool PumpWhileWaiting();
 
     QString FMainText = QStringLiteral("Loading");
     QString FSubText = QStringLiteral("idle");
@@ -105,6 +136,10 @@ private:
     int FStepsDone = 0;
     bool FCancelRequested = false;
     bool FShowing = false;
+    // Messages are being let through for a wait (guards re-entry).
+    bool FPumping = false;
+    // When messages were last let through for a wait.
+    QElapsedTimer FLastPump;
 };
 
 // Where the progress display is installed (the installer keeps ownership);

@@ -34,6 +34,8 @@ struct TPortState
     std::recursive_mutex Lock;
     int Fd = -1;
     std::map<int, std::string> Paths;
+    TWirelaneWaitHook WaitHook = nullptr;
+    void* WaitContext = nullptr;
 
     ~TPortState()
     {
@@ -132,10 +134,41 @@ int Remaining(TClock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+// The caller's hook says the wait is to be given up.
+bool GiveUp()
+{
+    const TPortState& state = State();
+    return state.WaitHook && state.WaitHook(state.WaitContext) != 0;
+}
+
+// A wait slice: never longer than the hook allows.
+int Slice(int waitMs)
+{
+    return State().WaitHook ? std::min(waitMs, WIRELANE_WAIT_SLICE_MS) : waitMs;
+}
+
+// Waits for the port to be ready for `events` until `deadline`; false on a
+// time-out, an error or when the hook gives the wait up.
+bool PollUntil(int fd, short events, TClock::time_point deadline, pollfd& p)
+{
+    for (;;) {
+        if (GiveUp())
+            return false;
+        // Once more when the time is up: what came while the hook ran counts.
+        const int left = Remaining(deadline);
+        p = pollfd{fd, events, 0};
+        const int ready = ::poll(&p, 1, Slice(left));
+        if (ready > 0)
+            return true;
+        if ((ready < 0 && errno != EINTR) || left <= 0)
+            return false;
+    }
+}
+
 bool SendBytes(const std::string& bytes)
 {
     const int fd = State().Fd;
-    if (fd < 0)
+    if (fd < 0 || GiveUp())
         return false;
     ::tcflush(fd, TCIFLUSH);
     std::size_t sent = 0;
@@ -148,8 +181,8 @@ bool SendBytes(const std::string& bytes)
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return false;
-        pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, Remaining(deadline)) <= 0)
+        pollfd p{};
+        if (!PollUntil(fd, POLLOUT, deadline, p))
             return false;
     }
     return true;
@@ -165,14 +198,8 @@ bool ReceiveAnswer(std::string& answer, int firstByteMs = ByteTimeoutMs)
     const auto total = TClock::now() + std::chrono::milliseconds(AnswerTimeoutMs);
     auto next = TClock::now() + std::chrono::milliseconds(firstByteMs);
     for (;;) {
-        const int wait = std::min(Remaining(total), Remaining(next));
-        if (wait <= 0)
-            return false;
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, wait);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
+        pollfd p{};
+        if (!PollUntil(fd, POLLIN, std::min(total, next), p))
             return false;
         if (p.revents & (POLLERR | POLLNVAL))
             return false;
@@ -285,6 +312,14 @@ bool AnswerAfter(const char* command, const char* expected, std::string& rest)
 } // namespace
 
 extern "C" {
+
+int SetWaitHook(TWirelaneWaitHook hook, void* context)
+{
+    std::lock_guard<std::recursive_mutex> guard(State().Lock);
+    State().WaitHook = hook;
+    State().WaitContext = hook ? context : nullptr;
+    return 1;
+}
 
 int SetPortPath(int port, const char* path)
 {

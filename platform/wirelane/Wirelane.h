@@ -73,6 +73,17 @@ WIRELANE_EXPORT int Version(char* major, char* minor, char* description, char* b
  * entry. */
 WIRELANE_EXPORT int SetPortPath(int port, const char* path);
 
+/* While a call waits on the line (for the unit's answer, for room to send,
+ * between log-on attempts), Wirelane calls `hook` with `context` at least
+ * every WIRELANE_WAIT_SLICE_MS milliseconds, in the caller's thread. A
+ * non-zero result gives the wait up: the call fails, and so does every
+ * request after it for as long as the hook answers non-zero, before
+ * anything is sent. The program lets its windows paint there and gives up
+ * once the user cancelled. A NULL hook removes it; one hook per process. */
+#define WIRELANE_WAIT_SLICE_MS 40
+typedef int (*TWirelaneWaitHook)(void* context);
+WIRELANE_EXPORT int SetWaitHook(TWirelaneWaitHook hook, void* context);
+
 /* Function types for callers that look the calls up by name. */
 typedef int (*TWirelaneOpenPort)(int, int);
 typedef int (*TWirelaneNoArgs)(void);
@@ -84,6 +95,7 @@ typedef int (*TWirelaneReadSpace)(const char*, char*, int, const char*);
 typedef int (*TWirelaneWriteSpace)(const char*, const char*, const char*);
 typedef int (*TWirelaneVersion)(char*, char*, char*, char*, int);
 typedef int (*TWirelaneSetPortPath)(int, const char*);
+typedef int (*TWirelaneSetWaitHook)(TWirelaneWaitHook, void*);
 
 #ifdef __cplusplus
 }

@@ -1,16 +1,23 @@
 // The progress form: what it draws, how Cancel reaches the operation, what
 // RunWorker shows, and the windows it keeps disabled meanwhile.
 #include "app/ProgressForm.h"
+#include "common/PaintedControl.h"
 #include "common/ScriptedPrompt.h"
+#include "views/MainWindowSeam.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <stdexcept>
 #include <vector>
@@ -201,6 +208,151 @@ TEST_F(ProgressForm, OtherWindowsAreDisabledWhileAWorkerRuns)
     EXPECT_FALSE(alreadyDisabled.isEnabled());
     // The error was shown after the windows were given back.
     EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1);
+}
+
+// Counts the paints a widget gets.
+class TPaintCount : public QObject
+{
+public:
+    explicit TPaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+
+// The form stands over the window the operation runs for (the modal dialog
+// on top, else the main window) as its transient, and shows its texts from
+// the first report; while it shows outside RunWorker (opening a project)
+// the main window is disabled, and given back when it closes.
+TEST_F(ProgressForm, TheFormStandsOverTheWindowOfTheOperation)
+{
+    QWidget mainWindow;
+    mainWindow.resize(400, 300);
+    mainWindow.show();
+    TScopedInstall<QWidget*> main(MainWindowSeam(), &mainWindow);
+    QDialog dialog(&mainWindow);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    for (const bool modalOnTop : {false, true}) {
+        SCOPED_TRACE(modalOnTop ? "a modal dialog on top" : "the main window alone");
+        if (modalOnTop)
+            dialog.show();
+        QWidget& owner = modalOnTop ? static_cast<QWidget&>(dialog) : mainWindow;
+        TheProgress().SetMainText(QStringLiteral("Opening Serial Port"));
+        TheProgress().Reset();
+        ASSERT_TRUE(Form.isVisible());
+        ASSERT_NE(Form.windowHandle(), nullptr);
+        EXPECT_EQ(Form.windowHandle()->transientParent(), owner.windowHandle());
+        EXPECT_TRUE(Form.windowHandle()->isExposed());
+        EXPECT_FALSE(mainWindow.isEnabled());
+        EXPECT_TRUE(Form.isEnabled());
+        EXPECT_TRUE(Form.Cancel_BitBtn->isEnabled());
+        EXPECT_EQ(Form.Main_Label->text(), QStringLiteral("Opening Serial Port"));
+        // On the screen as it is, from the first report.
+        for (QWidget* control : {static_cast<QWidget*>(Form.Main_Label), static_cast<QWidget*>(Form.ProgressBar),
+                                 static_cast<QWidget*>(Form.Cancel_BitBtn)})
+            EXPECT_TRUE(PaintedAsItIs(control)) << control->objectName().toStdString();
+        TheProgress().CloseIfShowing();
+        EXPECT_FALSE(Form.isVisible());
+        EXPECT_TRUE(mainWindow.isEnabled());
+    }
+    dialog.hide();
+    // No window of the program shows: over none.
+    mainWindow.hide();
+    TheProgress().Reset();
+    EXPECT_TRUE(Form.isVisible());
+    EXPECT_EQ(Form.windowHandle()->transientParent(), nullptr);
+    TheProgress().CloseIfShowing();
+}
+
+// An operation waiting on a slow peer: the wait lets the form paint and
+// take the click on Cancel, and the operation ends as cancelled at once,
+// silently; the same for a wait that must not raise (inside a library
+// call), whose caller raises once the call returned.
+TEST_F(ProgressForm, AWaitOnASlowPeerPaintsTheFormAndEndsAtCancel)
+{
+    const struct
+    {
+        const char* Name;
+        std::function<void()> Wait;
+    } cases[] = {
+        {"a wait that raises", [] { TheProgress().Waiting(); }},
+        {"a wait inside a library call",
+         [] {
+             if (TheProgress().WaitingCancelled())
+                 TheProgress().RaiseIfCancelled();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestPrompt().Clear();
+        TPaintCount paints(&Form);
+        QElapsedTimer clock;
+        qint64 clickedAt = -1;
+        qint64 endedAt = -1;
+        QTimer::singleShot(300, Form.Cancel_BitBtn, [&] {
+            clickedAt = clock.elapsed();
+            QTest::mouseClick(Form.Cancel_BitBtn, Qt::LeftButton);
+        });
+        clock.start();
+        TheProgress().RunWorker([&] {
+            TheProgress().SetTexts(QStringLiteral("Programming Mappings"), QStringLiteral("Control Room"));
+            const int before = paints.Paints;
+            Form.update();
+            // A reply that does not come within the test's patience.
+            while (clock.elapsed() < 10000) {
+                c.Wait();
+                QThread::msleep(1);
+            }
+            ADD_FAILURE() << "the wait was not ended by Cancel; paints " << paints.Paints - before;
+        });
+        endedAt = clock.elapsed();
+        EXPECT_GT(paints.Paints, 0);
+        ASSERT_GE(clickedAt, 0);
+        EXPECT_LT(endedAt - clickedAt, 1000);
+        EXPECT_TRUE(TestPrompt().Records().empty());
+        EXPECT_FALSE(Form.isVisible());
+        EXPECT_FALSE(Form.IsCancelRequested());
+    }
+}
+
+// A wait of no operation on the form, or of a worker thread, is left as it
+// was: nothing let through, nothing raised.
+TEST_F(ProgressForm, AWaitOutsideAnOperationOrInAWorkerThreadIsLeftAlone)
+{
+    bool ran = false;
+    QTimer::singleShot(0, &Form, [&] { ran = true; });
+    Form.Cancel_BitBtnClick();
+    EXPECT_NO_THROW(TheProgress().Waiting());
+    EXPECT_FALSE(TheProgress().WaitingCancelled());
+    EXPECT_NO_THROW(TheProgress().RaiseIfCancelled());
+    EXPECT_FALSE(ran);
+
+    TheProgress().Reset();
+    Form.Cancel_BitBtnClick();
+    bool raisedInWorker = false;
+    bool cancelledInWorker = true;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            TheProgress().Waiting();
+            TheProgress().RaiseIfCancelled();
+            cancelledInWorker = TheProgress().WaitingCancelled();
+        } catch (const ECancelProgress&) {
+            raisedInWorker = true;
+        }
+    }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(5000));
+    EXPECT_FALSE(raisedInWorker);
+    EXPECT_FALSE(cancelledInWorker);
+    // The window thread's next wait acts on it.
+    EXPECT_THROW(TheProgress().Waiting(), ECancelProgress);
+    TheProgress().CloseIfShowing();
 }
 
 } // namespace

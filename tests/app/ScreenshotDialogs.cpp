@@ -8,6 +8,7 @@
 #include "LegacyMappingDialogShots.h"
 
 #include "app/AppServices.h"
+#include "app/ProgressForm.h"
 #include "app/TarvixProgram.h"
 #include "app/dialogs/AboutBox.h"
 #include "app/dialogs/EditValuesForm.h"
@@ -73,6 +74,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -610,6 +612,16 @@ QImage GrabSocketForm(TShotContext&)
     return GrabForm(form);
 }
 
+// The progress form in the middle of writing a 240-C's mappings.
+QImage GrabProgressForm(TShotContext&)
+{
+    TTheProgress_Form form;
+    form.SetMainText(QStringLiteral("Programming Mappings"));
+    form.SetSubText(QStringLiteral("Control Room"));
+    form.ProgressBar->setValue(62);
+    return GrabForm(form);
+}
+
 QImage GrabAboutBox(TShotContext&)
 {
     TAboutBox form;
@@ -1040,6 +1052,7 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TTheLoopback_Form"), GrabLoopbackForm},
         {QStringLiteral("TTheFilterComms_Form"), GrabFilterCommsForm},
         {QStringLiteral("TAboutBox"), GrabAboutBox},
+        {QStringLiteral("TTheProgress_Form"), GrabProgressForm},
         {QStringLiteral("TTheSocket_Form"), GrabSocketForm},
         {QStringLiteral("TFrame_ViewModbusTCP"), [](TShotContext&) { return GrabModbusTCPPage(); }},
         {QStringLiteral("TFrame_ViewUnitDestinationList"), [](TShotContext&) { return GrabDestinationList(false); }},

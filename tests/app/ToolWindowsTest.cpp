@@ -1,8 +1,10 @@
 // Windows of the running main window on the stored legacy project: the
 // compile window stays above the main window, a unit's summary opens in the
-// "Preview" window, and the About box shows the program's picture.
+// "Preview" window, the About box shows the program's picture, and the
+// progress form stands over the greyed main window while a project opens.
 #include "FixtureProjects.h"
 
+#include "app/ProgressForm.h"
 #include "app/TarvixStartup.h"
 #include "app/dialogs/AboutBox.h"
 #include "app/dialogs/UnitTypeForm.h"
@@ -19,7 +21,10 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QWindow>
+
+#include <vector>
 
 namespace tarvix::test {
 namespace {
@@ -52,6 +57,42 @@ TEST_F(ToolWindows, TheCompileWindowIsKeptAboveTheMainWindow)
 // The unit type and sensitivity dialogs have a title bar and no box on it:
 // window managers that follow the hints (metacity, xfwm4) draw neither close,
 // minimise nor maximise.
+// Opening a project reports to the progress form: from its first report it
+// stands over the main window, which stays greyed (no command can start
+// while the open lets window messages through) and is given back after.
+TEST_F(ToolWindows, TheProgressFormStandsOverTheGreyedMainWindowWhileAProjectOpens)
+{
+    Window->Projects->CloseProject();
+    TTheProgress_Form* form = TheProgress_Form();
+    ASSERT_NE(form, nullptr);
+    struct TSeen
+    {
+        bool OverTheMainWindow, MainGreyed, FormEnabled;
+    };
+    std::vector<TSeen> seen;
+    // A look at the screen whenever the open lets messages through.
+    QTimer look;
+    look.setInterval(0);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (form->isVisible() && form->windowHandle())
+            seen.push_back({form->windowHandle()->transientParent() == Window->windowHandle(), !Window->isEnabled(),
+                            form->isEnabled()});
+    });
+    look.start();
+    OpenProjectThroughWindow(*Window, Scratch.filePath(QStringLiteral("legacy")));
+    look.stop();
+    ASSERT_TRUE(ProgramValues().ProjectOpen);
+    ASSERT_FALSE(seen.empty());
+    for (const TSeen& s : seen) {
+        EXPECT_TRUE(s.OverTheMainWindow);
+        EXPECT_TRUE(s.MainGreyed);
+        EXPECT_TRUE(s.FormEnabled);
+    }
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(Window->isEnabled());
+    Window->Projects->CloseProject();
+}
+
 TEST_F(ToolWindows, TheDialogsWithoutBorderIconsAskForATitleOnly)
 {
     TTheSensConfig_Form sensitivity(Window);

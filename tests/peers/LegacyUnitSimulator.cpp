@@ -3,6 +3,7 @@
 #include "peers/PeerHex.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 
 #include <sys/inotify.h>
@@ -153,6 +154,14 @@ void TLegacyUnitSimulator::FallSilentAt(const std::string& prefix)
     FSilentFrom = prefix;
 }
 
+void TLegacyUnitSimulator::AnswerSlowlyFrom(const std::string& prefix, int byteGapMs, int after)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FSlowFrom = prefix;
+    FSlowGapMs = byteGapMs;
+    FSlowAfter = after;
+}
+
 void TLegacyUnitSimulator::SetRequireLogOn(bool required)
 {
     std::lock_guard<std::mutex> guard(FLock);
@@ -240,9 +249,19 @@ void TLegacyUnitSimulator::OnByte(char byte, TPeerClock::time_point /*at*/)
     Receive(request, false);
 }
 
-void TLegacyUnitSimulator::OnTick(TPeerClock::time_point /*now*/)
+void TLegacyUnitSimulator::OnTick(TPeerClock::time_point now)
 {
     TakeLineEvents();
+    std::size_t due = 0;
+    while (due < FSlowBytes.size() && FSlowBytes[due].first <= now)
+        ++due;
+    if (due > 0) {
+        std::string bytes;
+        for (std::size_t i = 0; i < due; ++i)
+            bytes += FSlowBytes[i].second;
+        FSlowBytes.erase(FSlowBytes.begin(), FSlowBytes.begin() + std::ptrdiff_t(due));
+        SendLocked(bytes);
+    }
     // Called once all bytes read at once were handed over: what is left of
     // a request without its CR was typed.
     if (!FTypedEcho || FLine.size() <= FEchoed)
@@ -271,6 +290,8 @@ void TLegacyUnitSimulator::Receive(const std::string& request, bool typed)
         FConnections.back().push_back(request);
     if (!FSilentFrom.empty() && request.compare(0, FSilentFrom.size(), FSilentFrom) == 0)
         FSilent = true;
+    if (!FSlowFrom.empty() && request.compare(0, FSlowFrom.size(), FSlowFrom) == 0 && FSlowAfter-- <= 0)
+        FSlow = true;
     if (Hears())
         Handle(request, typed);
 }
@@ -283,7 +304,16 @@ void TLegacyUnitSimulator::Answer(const std::vector<std::string>& lines, const s
     // After a typed command's echo the unit does not repeat it.
     if (!echoed.empty() && text.compare(0, echoed.size(), echoed) == 0)
         text.erase(0, echoed.size());
-    SendLocked(text + ">");
+    text += '>';
+    if (!FSlow) {
+        SendLocked(text);
+        return;
+    }
+    TPeerClock::time_point at = FSlowBytes.empty() ? TPeerClock::now() : FSlowBytes.back().first;
+    for (const char byte : text) {
+        at += std::chrono::milliseconds(FSlowGapMs);
+        FSlowBytes.push_back({at, byte});
+    }
 }
 
 void TLegacyUnitSimulator::Handle(const std::string& request, bool typed)

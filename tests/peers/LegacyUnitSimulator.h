@@ -73,6 +73,11 @@ public:
     // The unit falls silent at the first request that begins with `prefix`
     // (that request goes unanswered, and every later one).
     void FallSilentAt(const std::string& prefix);
+    // From the first request that begins with `prefix` on, the unit answers
+    // slowly: one byte of each answer every `byteGapMs` (a unit busy with
+    // something else; the whole answer takes longer than a program waits).
+    // `after`: that many such requests are answered at once first.
+    void AnswerSlowlyFrom(const std::string& prefix, int byteGapMs, int after = 0);
     // The unit answers only while the line runs at `baud` (0: at any rate).
     void SetLineSpeed(int baud);
     // With the log-on required, every request but the empty one is refused
@@ -140,6 +145,12 @@ private:
     std::map<std::string, std::vector<std::string>> FAnswers;
     bool FSilent = false;
     std::string FSilentFrom;
+    std::string FSlowFrom;
+    int FSlowGapMs = 0;
+    int FSlowAfter = 0;
+    bool FSlow = false;
+    // Bytes of slow answers and when each goes out.
+    std::vector<std::pair<TPeerClock::time_point, char>> FSlowBytes;
     bool FRequireLogOn = false;
     bool FLoggedOn = false;
 };

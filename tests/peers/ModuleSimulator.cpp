@@ -65,10 +65,11 @@ void TModuleSimulator::AddCommand(const std::string& command, const std::string&
     FReplies[command] = {reply, delayMs};
 }
 
-void TModuleSimulator::AddUploadCommand(const std::string& command, const std::string& finalReply)
+void TModuleSimulator::AddUploadCommand(const std::string& command, const std::string& finalReply, int delayMs)
 {
     std::lock_guard<std::mutex> guard(FLock);
     FUploadReplies[command] = finalReply;
+    FUploadReplyDelays[command] = delayMs;
 }
 
 void TModuleSimulator::SetUploadEcho(bool echo, char garbledAs)
@@ -272,7 +273,8 @@ void TModuleSimulator::OnTick(TPeerClock::time_point now)
     FMode = TMode::Idle;
     if (const auto it = FPromptsAfterUpload.find(FUploads.back().Command); it != FPromptsAfterUpload.end())
         FPrompt = it->second;
-    SendLocked(FUploadReplies[FUploads.back().Command]);
+    const std::string& command = FUploads.back().Command;
+    FPending.push_back({now + std::chrono::milliseconds(FUploadReplyDelays[command]), FUploadReplies[command]});
 }
 
 } // namespace tarvix::peers

@@ -58,7 +58,9 @@ public:
     void SetAnswering(bool answering);
     void SetVersionReply(const std::string& reply);
     void AddCommand(const std::string& command, const std::string& reply, int delayMs = 0);
-    void AddUploadCommand(const std::string& command, const std::string& finalReply = "O");
+    // `delayMs`: the final reply comes that long after the upload is over (a
+    // module slow to take its configuration).
+    void AddUploadCommand(const std::string& command, const std::string& finalReply = "O", int delayMs = 0);
     // `garbledAs` other than NUL: each byte is echoed as that character.
     void SetUploadEcho(bool echo, char garbledAs = '\0');
     // Once the upload of `command` is over, a CR is answered with `prompt`
@@ -109,6 +111,7 @@ private:
     std::string FVersionReply = "V1.79\r";
     std::map<std::string, TReply> FReplies;
     std::map<std::string, std::string> FUploadReplies;
+    std::map<std::string, int> FUploadReplyDelays;
     std::map<std::string, char> FPromptsAfterUpload;
     char FPrompt = 'O';
     std::map<unsigned, std::uint8_t> FMemory;

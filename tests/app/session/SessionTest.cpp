@@ -8,6 +8,7 @@
 #include "session/SessionUser.h"
 
 #include "app/AppServices.h"
+#include "app/ProgressForm.h"
 #include "app/SplashForm.h"
 #include "app/TarvixProgram.h"
 #include "app/TarvixStartup.h"
@@ -44,6 +45,7 @@
 #include "n8model/units/UnitsN8.h"
 #include "peers/FtpPeer.h"
 #include "peers/LegacyUnitSimulator.h"
+#include "peers/ModuleSimulator.h"
 #include "peers/N8TelnetPeer.h"
 #include "peers/R720UnitSimulator.h"
 #include "project/folder/ProjectObject.h"
@@ -70,6 +72,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -79,6 +82,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -94,6 +98,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -2226,6 +2231,197 @@ TEST_F(Session, TheKeyboardFocusGoesBackToItsControlWhenADialogCloses)
         ExitDecliningBackup();
     });
     EXPECT_EQ(code, 0);
+}
+
+// Counts the paints a widget gets.
+class TPaintCount : public QObject
+{
+public:
+    explicit TPaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+
+// A long operation on a unit that is slow to answer, as a user has it: the
+// progress form stands over the greyed main window as its transient, shows
+// its texts, bar and Cancel painted while the program waits on the line,
+// and a click on Cancel ends the operation within a moment, with no
+// message; the project's files are as before and the unit list too.
+TEST_F(Session, TheProgressFormShowsWhileAUnitIsSlowToAnswerAndItsCancelEndsTheOperation)
+{
+    enum class TPeer
+    {
+        Module,       // a 240-C's gateway module
+        SilentModule, // the same, not answering at all
+        Unit          // a unit served by a driver library
+    };
+    const struct
+    {
+        const char* Name;
+        TPeer Peer;
+        QString Unit;                // whose page starts it; empty: Load into New
+        QString Button;              // on the unit's page
+        QString Question;            // answered Yes
+        QString Stage;               // the main text while it waits; empty: any
+        int SlowAfter = 0;           // requests of the unit answered at once first
+        const char* SlowFrom = "RM"; // ... of these (reads of its memory)
+    } cases[] = {
+        {"Program Unit of the 240-C, its module slow to take the mappings", TPeer::Module,
+         QStringLiteral("Control Room"), QStringLiteral("ProgramUnit_BitBtn"),
+         QStringLiteral("Write Configuration To Unit?"), QStringLiteral("Programming Mappings")},
+        {"Program Unit of the 240-2, the unit slow to answer", TPeer::Unit, QStringLiteral("Pump House"),
+         QStringLiteral("ProgramUnit_BitBtn"), QStringLiteral("Write Configuration To Unit?"),
+         QStringLiteral("Logging Onto Unit")},
+        {"Load Unit of the 240-2, the unit slow to answer", TPeer::Unit, QStringLiteral("Pump House"),
+         QStringLiteral("LoadUnit_BitBtn"), QStringLiteral("Read Configuration From Unit?"),
+         QStringLiteral("Logging onto Unit")},
+        {"Load into New of a 240-2, the unit slow to answer", TPeer::Unit, QString(), QString(), QString(),
+         QStringLiteral("Logging onto Unit")},
+        {"Load Unit of the 240-C, its module not answering", TPeer::SilentModule, QStringLiteral("Control Room"),
+         QStringLiteral("LoadUnit_BitBtn"), QStringLiteral("Read Configuration From Unit?"),
+         QStringLiteral("Reading Mappings")},
+        // Part of the configuration written.
+        {"Program Unit of the 240-2, the unit slow in the middle of the writes", TPeer::Unit,
+         QStringLiteral("Pump House"), QStringLiteral("ProgramUnit_BitBtn"),
+         QStringLiteral("Write Configuration To Unit?"), QString(), 6, "WM"},
+        // Part of what was read is stored already: it is put back.
+        {"Load Unit of the 240-2, the unit slow in the middle of the read", TPeer::Unit, QStringLiteral("Pump House"),
+         QStringLiteral("LoadUnit_BitBtn"), QStringLiteral("Read Configuration From Unit?"),
+         QStringLiteral("Loading Analogue Inputs"), 12},
+        {"Load into New of a 240-2, the unit slow in the middle of the read", TPeer::Unit, QString(), QString(),
+         QString(), QStringLiteral("Loading Analogue Inputs"), 12},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString folder = Scratch.filePath(QStringLiteral("legacy%1").arg(++index));
+        ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/legacy")), folder));
+        std::optional<tarvix::peers::TModuleSimulator> module;
+        std::optional<tarvix::peers::TLegacyUnitSimulator> unit;
+        // The peer holds back its answer now.
+        std::function<bool()> holdsBack;
+        if (c.Peer == TPeer::SilentModule) {
+            module.emplace();
+            module->SetAnswering(false);
+            RegisterComPort(SimulatedPort, QString::fromStdString(module->SlavePath()));
+            holdsBack = [] { return true; };
+        } else if (c.Peer == TPeer::Module) {
+            module.emplace();
+            // The fieldbus image and the block mappings, then the mappings,
+            // whose end the module takes two minutes to confirm.
+            module->AddCommand("e", "O");
+            module->AddUploadCommand("u", "O");
+            module->AddCommand("E", "O");
+            module->AddUploadCommand("U", "O", 120000);
+            RegisterComPort(SimulatedPort, QString::fromStdString(module->SlavePath()));
+            holdsBack = [&module] {
+                const auto uploads = module->Uploads();
+                return !uploads.empty() && uploads.back().Command == "U" && uploads.back().Finished;
+            };
+        } else {
+            unit.emplace();
+            unit->ActAs240Unit("240 02");
+            // From a request on, a byte every 400 ms: each answer later
+            // than the line waits.
+            unit->AnswerSlowlyFrom(c.SlowFrom, 400, c.SlowAfter);
+            RegisterComPort(SimulatedPort, QString::fromStdString(unit->SlavePath()));
+            holdsBack = [&unit, after = c.SlowAfter, prefix = std::string(c.SlowFrom)] {
+                int requests = 0;
+                for (const std::string& request : unit->Requests())
+                    if (request.rfind(prefix, 0) == 0)
+                        ++requests;
+                return requests > after;
+            };
+        }
+        // Each case starts the program afresh, its forms made at its first
+        // show.
+        ProgramValues().FirstShow = false;
+        std::optional<TPaintCount> paints;
+        int unitCount = 0;
+        QElapsedTimer sinceCancel;
+        const int code = Run([&](TTheMainForm& window) {
+            OpenProject(folder);
+            User.Check(QStringLiteral("Serial Port Setup > COM64; the files and units noted"), [&] {
+                ChooseSimulatedPort(window);
+                if (unit) {
+                    // The unit holds the addresses of the project's 240-2, or
+                    // a free one for Load into New.
+                    unit->SetWord('M', 0xB632, c.Unit.isEmpty() ? 40 : 5);
+                    unit->SetWord('M', 0xB630, quint16(window.Session->Project()->GetSystemAddress()));
+                }
+                FBefore = Digests(folder);
+                unitCount = window.Session->Units()->GetCount();
+                ASSERT_NE(TheProgress_Form(), nullptr);
+                paints.emplace(TheProgress_Form()->Main_Label);
+            });
+            if (c.Unit.isEmpty()) {
+                User.Trigger(window.UnitOptions_LoadNew);
+                ChooseUnitType(User, QStringLiteral("240-2"));
+                User.Answer(QStringLiteral("manually select the address"), QStringLiteral("No"));
+            } else {
+                SelectNode(UnitPath(c.Unit));
+                User.Click(c.Button, Control(c.Button));
+                User.Answer(c.Question, QStringLiteral("Yes"));
+            }
+            User.Then(
+                QStringLiteral("the progress form painted while the unit holds back its answer; Cancel"),
+                [&] {
+                    const TTheProgress_Form* form = TheProgress_Form();
+                    return holdsBack() && form->isVisible() && paints->Paints > 0 &&
+                           (c.Stage.isEmpty() || form->Main_Label->text() == c.Stage);
+                },
+                [&] {
+                    TTheProgress_Form* form = TheProgress_Form();
+                    ASSERT_NE(form->windowHandle(), nullptr);
+                    EXPECT_EQ(form->windowHandle()->transientParent(), window.windowHandle());
+                    EXPECT_FALSE(window.isEnabled());
+                    EXPECT_FALSE(form->Main_Label->text().isEmpty());
+                    if (c.Peer == TPeer::Module) {
+                        EXPECT_EQ(form->ProgressBar->value(), 100); // every line sent
+                    }
+                    for (QWidget* control :
+                         {static_cast<QWidget*>(form->Main_Label), static_cast<QWidget*>(form->Sub_Label),
+                          static_cast<QWidget*>(form->ProgressBar), static_cast<QWidget*>(form->Cancel_BitBtn)})
+                        EXPECT_TRUE(PaintedAsItIs(control)) << control->objectName().toStdString();
+                    sinceCancel.start();
+                    TSessionUser::Press(form->Cancel_BitBtn);
+                },
+                [&] {
+                    const TTheProgress_Form* form = TheProgress_Form();
+                    return QStringLiteral("form shown %1, main text \"%2\", paints %3, the peer holds back %4")
+                        .arg(form && form->isVisible())
+                        .arg(form ? form->Main_Label->text() : QString())
+                        .arg(paints ? paints->Paints : -1)
+                        .arg(holdsBack());
+                });
+            User.Then(
+                QStringLiteral("the operation ended"),
+                [&window] { return !TheProgress_Form()->isVisible() && window.isEnabled(); },
+                [&] {
+                    // Answered within a moment (a loaded machine included).
+                    EXPECT_LT(sinceCancel.elapsed(), 2000);
+                });
+            User.WaitIdle(QStringLiteral("cancelled without a message"));
+            User.Check(QStringLiteral("the project as before"), [&] {
+                EXPECT_EQ(window.Session->Units()->GetCount(), unitCount);
+                EXPECT_EQ(Digests(folder), FBefore);
+            });
+            ExitDecliningBackup();
+        });
+        UnregisterComPort(SimulatedPort);
+        paints.reset();
+        EXPECT_EQ(code, 0);
+        if (module) {
+            EXPECT_EQ(module->ResetCount(), 0); // never told it was done
+        }
+    }
 }
 
 } // namespace

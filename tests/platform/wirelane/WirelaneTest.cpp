@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,87 @@ TEST_F(WirelaneTest, ADriverLibrarySeesThePortTheProgramOpened)
     EXPECT_FALSE(ReadCharSpace("020", reply.Buffer, sizeof reply.Buffer, "RE"));
     // A folder without Wirelane gives the driver nothing to call.
     EXPECT_EQ(driver.Call("/nonexistent", "ClosePort"), -1);
+}
+
+// The caller's wait hook: a request waiting on a slow unit calls it in
+// slices; once it says give up, that request fails at once, and so does
+// every request after it (nothing is sent) until it lets the waits be.
+struct THook
+{
+    using TClock = std::chrono::steady_clock;
+    int GiveUpAfterMs = -1; // -1: never
+    TClock::time_point Start = TClock::now();
+    int Calls = 0;
+
+    static int Call(void* context)
+    {
+        auto* self = static_cast<THook*>(context);
+        ++self->Calls;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - self->Start).count();
+        return self->GiveUpAfterMs >= 0 && ms >= self->GiveUpAfterMs ? 1 : 0;
+    }
+    static long long MsSince(TClock::time_point start)
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count();
+    }
+};
+
+TEST_F(WirelaneTest, AWaitHookIsCalledInSlicesAndGivesASlowAnswerUp)
+{
+    // Each answer byte 60 ms after the one before: within the wait for the
+    // next byte, so the whole answer comes (within the answer's time-out).
+    Unit.SetByte('E', 0x020, 0x7E);
+    Unit.AnswerSlowlyFrom("RE", 60);
+    const struct
+    {
+        const char* Name;
+        int GiveUpAfterMs;
+        bool Answered;
+        long long AtMostMs;
+    } cases[] = {
+        {"the hook lets the wait be", -1, true, 4000},
+        {"the hook gives up after 150 ms", 150, false, 150 + 3 * WIRELANE_WAIT_SLICE_MS + 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        THook hook;
+        hook.GiveUpAfterMs = c.GiveUpAfterMs;
+        ASSERT_TRUE(SetWaitHook(&THook::Call, &hook));
+        TText reply;
+        const auto start = THook::TClock::now();
+        EXPECT_EQ(ReadCharSpace("020", reply.Buffer, sizeof reply.Buffer, "RE") == 1, c.Answered);
+        const long long took = THook::MsSince(start);
+        EXPECT_LE(took, c.AtMostMs);
+        if (c.Answered) {
+            EXPECT_EQ(reply.Str(), "7E");
+            // A wait of about a second, in slices.
+            EXPECT_GE(hook.Calls, int(took / WIRELANE_WAIT_SLICE_MS / 2));
+        } else {
+            // While the hook says give up, nothing more goes out.
+            Unit.ClearRequests();
+            EXPECT_FALSE(WriteCharSpace("1A0", "01", "WE"));
+            EXPECT_FALSE(LoggOn());
+            EXPECT_TRUE(Unit.Requests().empty());
+        }
+        ASSERT_TRUE(SetWaitHook(nullptr, &hook));
+    }
+}
+
+TEST_F(WirelaneTest, ADriverLibrarysWaitsCallTheProgramsHook)
+{
+    DriverProbe driver;
+    ASSERT_TRUE(driver.Loaded()) << ::dlerror();
+    const std::string drivers = tarvix::test::TestDriversDir().toStdString() + "/";
+    Unit.SetSilent(true);
+    THook hook;
+    hook.GiveUpAfterMs = 100;
+    ASSERT_TRUE(SetWaitHook(&THook::Call, &hook));
+    TText reply;
+    const auto start = THook::TClock::now();
+    EXPECT_EQ(driver.ReadCharSpace(drivers, "020", "RE", reply), 0);
+    EXPECT_LT(THook::MsSince(start), 800); // a silent unit alone takes a second
+    EXPECT_GT(hook.Calls, 0);
+    SetWaitHook(nullptr, nullptr);
 }
 
 } // namespace
