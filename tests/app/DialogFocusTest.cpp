@@ -10,16 +10,25 @@
 #include "app/pages/PageHost.h"
 #include "app/pages/ProjectPage.h"
 #include "app/pages/UnitDetailsPage.h"
+#include "n8model/blocks/SensitivityBlocks.h"
+#include "n8model/io/RBXDescriptions.h"
+#include "n8model/units/UnitN8Base.h"
 #include "project/folder/ProjectObject.h"
 #include "project/images/UserConfigEncrypt.h"
+#include "views/n8/UnitN8Frames.h"
+#include "views/n8/io/RBXDescriptionViews.h"
 #include "views/n8/mappings/MappingForm.h"
 #include "views/n8/mappings/MappingsFrame.h"
+#include "views/n8/ports/ModbusTCPFrames.h"
+#include "views/n8/registers/UnitIOSelectorForm.h"
 #include "views/tables/FrameDrawGrid.h"
+#include "views/tables/FrameViewTableManager.h"
 #include "views/tables/RowListModel.h"
 #include "views/tree/FrameViewConfigNavigator.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -49,6 +58,14 @@ QString NameOf(const QWidget* widget)
                   : QStringLiteral("(none)");
 }
 
+// The text box of the control: itself, or an editable list's.
+QLineEdit* EditOf(QWidget* control)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        return combo->lineEdit();
+    return qobject_cast<QLineEdit*>(control);
+}
+
 // The dialog opened twice; each time the control takes the focus with its
 // whole text selected and the keys land in it.
 void ExpectKeysLand(const TKeysCase& c)
@@ -72,13 +89,13 @@ void ExpectKeysLand(const TKeysCase& c)
                 2000);
             QWidget* focus = QApplication::focusWidget();
             focused = focus ? focus->objectName() : QString();
-            if (auto* edit = qobject_cast<QLineEdit*>(focus)) {
+            if (QLineEdit* edit = EditOf(focus)) {
                 shown = edit->text();
                 selected = edit->selectedText();
             }
             QTest::keyClicks(nullptr, c.Keys);
             // A grid's cell editor takes the keys from the grid.
-            auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            QLineEdit* edit = EditOf(QApplication::focusWidget());
             shows = edit ? edit->text() : NameOf(QApplication::focusWidget());
             form.reject();
         });
@@ -202,11 +219,60 @@ TEST_F(N8DialogFocus, TheKeysTypedAsADialogOpensLandInTheControlItAsksFor)
         ASSERT_NE(page, nullptr);
         page->BitBtn_Add->click();
     };
+    auto* north = TUnitN8Base::AsUnitN8Base(Named(QStringLiteral("North Field")));
+    ASSERT_NE(north, nullptr);
+    // A sensitivity block to edit.
+    north->GetSensitivityBlocks()->AddBlockWithNode(nullptr, 30001, 12, 1000);
+    const auto blocks = [this](const QString& caption, bool edit) {
+        auto* page = Show<TFrame_ViewTableManager>(QStringLiteral("Units/North Field/") + caption);
+        ASSERT_NE(page, nullptr);
+        if (edit) {
+            QTableView* grid = page->Frame_Table->DrawGrid;
+            grid->setCurrentIndex(grid->model()->index(0, 1));
+        }
+        (edit ? page->BitBtn_Edit : page->BitBtn_Add)->click();
+    };
+    const auto modbusMapping = [this] {
+        auto* page = Show<TFrame_ViewModbusTCP>(QStringLiteral("Units/North Field/Modbus"));
+        ASSERT_NE(page, nullptr);
+        if (!page->CheckBox_ModbusMaster->isChecked())
+            page->CheckBox_ModbusMaster->click();
+        ASSERT_NE(page->MappingsFrame, nullptr);
+        page->MappingsFrame->BitBtn_Add->click();
+    };
+    const auto radio = [this] {
+        auto* page = Show<TFrame_ViewUnitN8M>(QStringLiteral("Units/Mesh Relay"));
+        ASSERT_NE(page, nullptr);
+        TestPrompt().Answer(mrOk); // "Radio IP Addresses are automatically assigned. ..."
+        page->Button_RadioEdit->click();
+    };
+    const auto expansionModule = [north] {
+        auto* list = dynamic_cast<TRBXDeviceDescriptionList*>(north->GetRBXDescriptionList());
+        ASSERT_NE(list, nullptr);
+        TForm_ViewRBXDecriptionEdit form(nullptr, list, nullptr);
+        form.ShowModal();
+    };
     const TKeysCase cases[] = {
         {"I/O edit", ioEdit, nullptr, QStringLiteral("Edit_Name"), QStringLiteral("Tank"), QStringLiteral("Tank")},
         // A space first: the name, not the Enable Mapping box, takes it.
         {"new mapping", newMapping, nullptr, QStringLiteral("Edit_MappingName"), QStringLiteral(" Tank"),
          QStringLiteral(" Tank")},
+        {"sensitivity block edited", [&] { blocks(QStringLiteral("Sensitivity Blocks"), true); }, nullptr,
+         QStringLiteral("ComboBox_IOSelector"), QStringLiteral("40001"), QStringLiteral("40001")},
+        {"new fail-safe block", [&] { blocks(QStringLiteral("Fail Safe Blocks"), false); }, nullptr,
+         QStringLiteral("ComboBox_IOSelector"), QStringLiteral("40001"), QStringLiteral("40001")},
+        {"Modbus TCP mapping", modbusMapping, nullptr, QStringLiteral("ComboBox_LocalReg"), QStringLiteral("40001"),
+         QStringLiteral("40001")},
+        {"radio IP configuration", radio, nullptr, QStringLiteral("Edit_Octet3"), QStringLiteral("10"),
+         QStringLiteral("10")},
+        {"expansion module", expansionModule, nullptr, QStringLiteral("Edit_Name"), QStringLiteral("Pumps"),
+         QStringLiteral("Pumps")},
+        {"I/O selector",
+         [north] {
+             TForm_ViewUnitIOSelector form(nullptr, north);
+             form.ShowModal();
+         },
+         nullptr, QStringLiteral("Edit_Address"), QStringLiteral("40001"), QStringLiteral("40001")},
     };
     for (const TKeysCase& c : cases)
         ExpectKeysLand(c);
