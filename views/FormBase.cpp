@@ -95,7 +95,9 @@ bool TForm_Base::event(QEvent* event)
     // the form took its size (its frames rescale when they are first shown,
     // its fonts are larger than those it was laid out for): the form grows
     // with it.
-    if ((event->type() == QEvent::Show || event->type() == QEvent::WindowTitleChange) && isVisible())
+    if ((event->type() == QEvent::Show || event->type() == QEvent::WindowTitleChange ||
+         event->type() == QEvent::LayoutRequest) &&
+        isVisible())
         FitCaption();
     if ((event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) && isVisible())
         GrowToLayout();
@@ -201,7 +203,11 @@ void TForm_Base::FitCaption()
     if (!isWindow() || (windowFlags() & Qt::FramelessWindowHint) || type == Qt::Popup || type == Qt::ToolTip ||
         type == Qt::SplashScreen || isMaximized() || isFullScreen() || isMinimized())
         return;
-    const int wanted = std::min(CaptionWidth(*this), maximumWidth());
+    // The minimum width set here is the form's own from then on, which the
+    // layout no longer raises as controls show: it takes the layout's
+    // minimum too, each time the layout changes.
+    const int layoutWidth = layout() ? layout()->totalMinimumSize().width() : 0;
+    const int wanted = std::min(std::max(CaptionWidth(*this), layoutWidth), maximumWidth());
     if (wanted <= 0)
         return;
     if (minimumWidth() < wanted)

@@ -199,9 +199,9 @@ public:
     // every form keeps the size it was designed with.
     void GrowToLayout();
     // A form with a title bar is at least as wide as its caption needs
-    // (CaptionWidth); it runs by itself when the form is shown and when its
-    // caption changes while it is shown. A form whose maximum width is
-    // smaller keeps that.
+    // (CaptionWidth) and as its layout's minimum; it runs by itself when the
+    // form is shown, when its caption changes and when its layout changes
+    // while it is shown. A form whose maximum width is smaller keeps that.
     void FitCaption();
 
 protected:
