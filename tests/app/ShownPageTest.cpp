@@ -12,6 +12,9 @@
 #include "app/r720/Frame720RMTTables.h"
 #include "app/r720/R720Pages.h"
 #include "project/folder/ProjectChangeScope.h"
+#include "project/unitlist/UnitsObject.h"
+#include "project/units/UnitObject.h"
+#include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QComboBox>
@@ -122,6 +125,36 @@ TEST_F(ShownPage, EachNodeShowsItsPageAloneWhateverWasShownBefore)
             ASSERT_TRUE(Click(from.Path));
             ASSERT_TRUE(Click(to.Path));
             EXPECT_EQ(Text(Drawn()), Text(to.Drawn));
+        }
+}
+
+// An N8 unit's pages are frames of the same page: each of them and each
+// legacy frame shown after the other, only the selected node's is drawn.
+TEST_F(ShownPage, AnN8UnitsFramesAndTheLegacyFramesShowAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("N8"), 40));
+    TTreeNode* n8 = nullptr;
+    for (TUnit* unit : Units().Units())
+        if (unit->GetAddress() == 40)
+            n8 = Window->Tree->FindNodeOfUnit(unit);
+    ASSERT_NE(n8, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    QStringList paths = {Serial, Mappings720, Tables720};
+    for (const QString& child : {QStringLiteral("Mappings"), QStringLiteral("IO")})
+        paths << QStringLiteral("Units/") + n8->GetText() + u'/' + child;
+    for (const QString& from : paths)
+        for (const QString& to : paths) {
+            if (from == to)
+                continue;
+            SCOPED_TRACE((from + QStringLiteral(" then ") + to).toStdString());
+            ASSERT_TRUE(Click(from));
+            ASSERT_TRUE(Click(to));
+            QStringList expected = DrawnOf(to);
+            if (expected.isEmpty()) {
+                QWidget* frame = Window->Tree->Navigator()->CurrentFrame();
+                ASSERT_NE(frame, nullptr);
+                expected = {QStringLiteral("ScrollBox_General"), QString::fromLatin1(frame->metaObject()->className())};
+            }
+            EXPECT_EQ(Text(Drawn()), Text(expected));
         }
 }
 
