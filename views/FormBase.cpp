@@ -95,7 +95,9 @@ bool TForm_Base::event(QEvent* event)
     // the form took its size (its frames rescale when they are first shown,
     // its fonts are larger than those it was laid out for): the form grows
     // with it.
-    if ((event->type() == QEvent::Show || event->type() == QEvent::WindowTitleChange) && isVisible())
+    if ((event->type() == QEvent::Show || event->type() == QEvent::WindowTitleChange ||
+         event->type() == QEvent::LayoutRequest) &&
+        isVisible())
         FitCaption();
     if ((event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) && isVisible())
         GrowToLayout();
@@ -201,13 +203,33 @@ void TForm_Base::FitCaption()
     if (!isWindow() || (windowFlags() & Qt::FramelessWindowHint) || type == Qt::Popup || type == Qt::ToolTip ||
         type == Qt::SplashScreen || isMaximized() || isFullScreen() || isMinimized())
         return;
-    const int wanted = std::min(CaptionWidth(*this), maximumWidth());
-    if (wanted <= 0)
+    const int caption = std::min(CaptionWidth(*this), maximumWidth());
+    if (caption <= 0)
         return;
-    if (minimumWidth() < wanted)
-        setMinimumWidth(wanted);
-    if (width() < wanted)
-        resize(wanted, height());
+    // A minimum width set here is the form's own from then on, which its
+    // layout no longer moves as controls show and hide. So it is set only
+    // while the caption needs more than the layout, and then it follows the
+    // layout's minimum as well; once the layout's minimum holds the caption,
+    // the layout keeps the minimum again.
+    QLayout* own = layout();
+    const bool layoutSetsMinimum = own && own->sizeConstraint() == QLayout::SetDefaultConstraint;
+    const int layoutWidth = layoutSetsMinimum ? own->totalMinimumSize().width() : 0;
+    if (layoutSetsMinimum && layoutWidth >= caption) {
+        if (FFittedWidth >= 0 && minimumWidth() == FFittedWidth) {
+            FFittedWidth = -1;
+            setMinimumSize(0, 0);
+            own->invalidate();
+            own->activate();
+        }
+    } else {
+        const int wanted = std::min(std::max(caption, layoutWidth), maximumWidth());
+        if (minimumWidth() < wanted || (minimumWidth() == FFittedWidth && minimumWidth() != wanted)) {
+            setMinimumWidth(wanted);
+            FFittedWidth = wanted;
+        }
+    }
+    if (width() < caption)
+        resize(caption, height());
 }
 
 // ---- Creation and rescaling ----------------------------------------------------

@@ -199,9 +199,10 @@ public:
     // every form keeps the size it was designed with.
     void GrowToLayout();
     // A form with a title bar is at least as wide as its caption needs
-    // (CaptionWidth); it runs by itself when the form is shown and when its
-    // caption changes while it is shown. A form whose maximum width is
-    // smaller keeps that.
+    // (CaptionWidth), without keeping its layout from growing it as
+    // controls show; it runs by itself when the form is shown, when its
+    // caption changes and when its layout changes while it is shown. A form
+    // whose maximum width is smaller keeps that.
     void FitCaption();
 
 protected:
@@ -210,6 +211,8 @@ protected:
 
 private:
     QPointer<QWidget> FActiveControl;
+    // The minimum width FitCaption set (-1: none, the layout's holds).
+    int FFittedWidth = -1;
     TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
     bool FCreated = false;
     bool FKeepingOnScreen = false;

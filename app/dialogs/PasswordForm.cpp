@@ -77,7 +77,6 @@ TPasswordForm::TPasswordForm(QWidget* owner) : TForm_View(owner)
         NewSpeedButton("SecurityCancel_SpeedButton", QStringLiteral("Cancel"), Security_GroupBox);
     SecurityCode_Label = new QLabel(QStringLiteral("Project Password"), Security_GroupBox);
     SecurityCode_MaskEdit = NewMaskEdit("SecurityCode_MaskEdit", Security_GroupBox);
-    SetActiveControl(SecurityCode_MaskEdit);
     SecurityConfirm_Label = new QLabel(QStringLiteral("Confirm Password"), Security_GroupBox);
     SecurityConfirm_MaskEdit = NewMaskEdit("SecurityConfirm_MaskEdit", Security_GroupBox);
     grid->addWidget(EnableSecurity_CheckBox, 0, 0);
@@ -96,6 +95,11 @@ TPasswordForm::TPasswordForm(QWidget* owner) : TForm_View(owner)
     column->addWidget(OK_BitBtn, 0, Qt::AlignHCenter);
 
     connect(EnableSecurity_CheckBox, &QCheckBox::toggled, this, [this] { EnableSecurity_CheckBoxClick(); });
+    // The box ticked by the user: the password is typed next.
+    connect(EnableSecurity_CheckBox, &QCheckBox::clicked, this, [this](bool checked) {
+        if (checked && SecurityCode_MaskEdit->isVisibleTo(this))
+            FocusWithTextSelected(SecurityCode_MaskEdit);
+    });
     connect(SecuritySave_SpeedButton, &QPushButton::clicked, this, [this] { SecuritySave_SpeedButtonClick(); });
     connect(SecurityCancel_SpeedButton, &QPushButton::clicked, this, [this] { SecurityCancel_SpeedButtonClick(); });
     connect(SecurityCode_MaskEdit, &QLineEdit::textEdited, this, [this] { SecurityCode_MaskEditEnter(); });
@@ -169,7 +173,6 @@ void TPasswordForm::FormShow()
         EnableEditing(false);
         SecurityCode_Label->setVisible(false);
         ShowConfirmEdit(true);
-        SecurityConfirm_MaskEdit->setFocus();
     }
     setEnabled(true);
     update();
@@ -280,6 +283,11 @@ void TPasswordForm::SecurityCancel_SpeedButtonClick()
 bool TPasswordForm::VerifyPassword() const
 {
     return PasswordImage && PasswordImage->Verify(SecurityConfirm_MaskEdit->text());
+}
+
+QWidget* TPasswordForm::ActiveControl() const
+{
+    return EditMode ? SecurityCode_MaskEdit : SecurityConfirm_MaskEdit;
 }
 
 void TPasswordForm::OK_BitBtnClick()

@@ -61,6 +61,9 @@ public:
     void ApplyEnableState();
     // The confirmation edit against the stored password (exact).
     bool VerifyPassword() const;
+    // Verifying: the confirmation edit; editing: the password edit while
+    // it shows.
+    QWidget* ActiveControl() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;

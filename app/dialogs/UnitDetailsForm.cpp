@@ -47,6 +47,7 @@ TTheUnitDetails_Form::TTheUnitDetails_Form(QWidget* owner) : TForm_View(owner)
     valueRow->setContentsMargins(0, 0, 0, 0);
     valueRow->addWidget(new QLabel(QStringLiteral("Value"), Panel_Text));
     Edit_Value = NewEdit("Edit_Value", Panel_Text);
+    SetActiveControl(Edit_Value);
     valueRow->addWidget(Edit_Value, 1);
     Units = new QLabel(Panel_Text);
     Units->setObjectName(QStringLiteral("Units"));

@@ -188,8 +188,11 @@ void TConfigImagePage::ShowControls()
         Edit_SerialMapping_BitBtn->setText(captions[1]);
         Delete_SerialMapping_BitBtn->setText(captions[2]);
     }
-    BlankSettings_GroupBox->setVisible(FControls.BlankGroupsShown);
-    BlankOptions_GroupBox->setVisible(FControls.BlankGroupsShown);
+    // The empty settings and options panels the image asks for hold no
+    // control: the layout closes up where they would be, and no empty box
+    // is drawn.
+    BlankSettings_GroupBox->setVisible(false);
+    BlankOptions_GroupBox->setVisible(false);
     FBinding.Show();
     FStatusLcnUndo = StatusLcn_Edit->text();
     FDefaultSensUndo = DefaultSens_Edit->text();

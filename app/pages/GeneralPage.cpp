@@ -50,20 +50,24 @@ void TGeneralPage::ShowForNode(TTreeNode* node)
 void TGeneralPage::ShowGeneralFrame(QWidget* frame)
 {
     // The frames are the scroll box's direct children other than its own
-    // viewport and scroll bars.
-    QWidget* box = ScrollBox();
+    // viewport and scroll bars. Taken first: raising the frame reorders the
+    // box's children, and a frame the loop passed over would stay drawn.
+    QScrollArea* box = ScrollBox();
+    QList<QWidget*> frames;
     for (QObject* child : box->children()) {
         auto* widget = qobject_cast<QWidget*>(child);
-        if (!widget || widget == ScrollBox()->viewport() || widget->objectName().startsWith(QLatin1String("qt_")))
-            continue;
-        if (widget == frame) {
-            widget->setGeometry(box->rect());
-            widget->setEnabled(true);
-            widget->show();
-            widget->raise();
-        } else {
+        if (widget && widget != box->viewport() && !widget->objectName().startsWith(QLatin1String("qt_")))
+            frames.append(widget);
+    }
+    for (QWidget* widget : frames)
+        if (widget != frame) {
             widget->setVisible(false);
             widget->setEnabled(false);
         }
+    if (frame && frames.contains(frame)) {
+        frame->setGeometry(box->rect());
+        frame->setEnabled(true);
+        frame->show();
+        frame->raise();
     }
 }

@@ -101,13 +101,15 @@ TUnitPage::TUnitPage(TPageHost& host, QWidget* parent)
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
 
-    Unit_Label = new QLabel(content);
+    // The heading spans the page, not the column of boxes below it: a long
+    // name shows whole where the window has room (the page scrolls where it
+    // has not).
+    Unit_Label = new QLabel;
     Unit_Label->setObjectName(QStringLiteral("Unit_Label"));
     QFont captionFont = Unit_Label->font();
     captionFont.setPointSizeF(captionFont.pointSizeF() * 1.4);
     captionFont.setBold(true);
     Unit_Label->setFont(captionFont);
-    column->addWidget(Unit_Label);
 
     auto* details = new QGroupBox(QStringLiteral("Unit Details"), content);
     details->setObjectName(QStringLiteral("UnitDetails_GroupBox"));
@@ -203,10 +205,16 @@ TUnitPage::TUnitPage(TPageHost& host, QWidget* parent)
     column->addStretch(1);
 
     auto* centred = new QWidget;
-    auto* centring = new QHBoxLayout(centred);
+    auto* page = new QVBoxLayout(centred);
+    auto* centring = new QHBoxLayout;
     content->setMaximumWidth(560);
     centring->addWidget(content, 1, Qt::AlignTop);
     centring->addStretch(0);
+    auto* heading = new QHBoxLayout;
+    heading->addSpacing(column->contentsMargins().left());
+    heading->addWidget(Unit_Label);
+    page->addLayout(heading);
+    page->addLayout(centring, 1);
     SetContent(centred);
 
     connect(UnitName_Edit, &QLineEdit::textChanged, this, [this] { UnitName_EditChange(); });

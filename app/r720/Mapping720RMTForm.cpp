@@ -166,6 +166,7 @@ TForm_720RMTMapping::TForm_720RMTMapping(QWidget* owner) : TForm_Base(owner)
     auto* header = new QGridLayout;
     Edit_MappingName = Named<QLineEdit>("Edit_MappingName", this);
     Edit_MappingName->setMaxLength(100);
+    SetActiveControl(Edit_MappingName);
     Label_UnitName = Named<QLabel>("Label_UnitName", this);
     header->addWidget(new QLabel(QStringLiteral("Mapping Name"), this), 0, 0);
     header->addWidget(Edit_MappingName, 0, 1);

@@ -415,6 +415,16 @@ void TForm_720RMTRotarySetPoint::LoadTable(TUnit720RMT* unit, bool analogue)
     FSingleLow = Frame_RotaryTable->Low.value(0);
     FSingleHigh = Frame_RotaryTable->High.value(0);
     ComboBox_UnitsClick();
+    // Each showing starts at the first position's low set point.
+    QTableView* table = Frame_RotaryTable->Table_Rotary;
+    table->setCurrentIndex(table->model()->index(0, 1));
+}
+
+QWidget* TForm_720RMTRotarySetPoint::ActiveControl() const
+{
+    if (PageControl->currentWidget() == Tab_Single)
+        return Edit_LowSP;
+    return Frame_RotaryTable->Table_Rotary;
 }
 
 void TForm_720RMTRotarySetPoint::FillUnitsCombo(int mask)

@@ -138,6 +138,10 @@ public:
     QPushButton* BitBtn_OK = nullptr;
     QPushButton* BitBtn_Cancel = nullptr;
 
+    // The first low set point of the table, its cell current, or the low
+    // set point of the page "Single": what the user types replaces it.
+    QWidget* ActiveControl() const override;
+
 protected:
     void done(int result) override;
 

@@ -51,6 +51,7 @@
 #include "n8model/mappings/Mapping2.h"
 #include "peers/RBXModuleSimulator.h"
 #include "project/folder/ProjectObject.h"
+#include "project/images/UserConfigEncrypt.h"
 #include "views/PumpTableSupport.h"
 #include "views/commslog/TheFilterCommsForm.h"
 #include "views/commslog/TheLoopbackForm.h"
@@ -78,6 +79,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -238,6 +240,27 @@ QImage GrabPasswordForm(TShotContext&)
     TPasswordForm form;
     form.EditMode = false;
     return GrabForm(form);
+}
+
+// The password dialog in its edit mode, "Enable Password Protection" just
+// ticked: the password being typed.
+QImage GrabPasswordFormEditing(TShotContext&)
+{
+    QTemporaryDir folder;
+    TPasswordConfig image(folder.path() + u'/');
+    TPasswordForm form;
+    form.EditMode = true;
+    form.PasswordImage = &image;
+    form.show();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(form.EnableSecurity_CheckBox, Qt::LeftButton, {},
+                      QPoint(8, form.EnableSecurity_CheckBox->height() / 2));
+    QTest::keyClicks(form.SecurityCode_MaskEdit, QStringLiteral("secret"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const QImage picture = WithTitleBar(form, form.grab().toImage());
+    form.close();
+    return picture;
 }
 
 // The two-value dialog as the 720R-MT's post-linearisation editor fills it.
@@ -993,6 +1016,7 @@ const std::vector<TDialogShot>& Dialogs()
         {QStringLiteral("TTheUnitType_Form_Protocols"), GrabUnitTypeFormWithProtocols},
         {QStringLiteral("TTheUnitDetails_Form"), GrabUnitDetailsForm},
         {QStringLiteral("TPasswordForm"), GrabPasswordForm},
+        {QStringLiteral("TPasswordForm_Editing"), GrabPasswordFormEditing},
         {QStringLiteral("TForm_EditValues"), GrabEditValuesForm},
         {QStringLiteral("TForm_UnitIOMultiSelect"), GrabUnitIOMultiSelectForm},
         {QStringLiteral("TForm_UnitsList"), GrabUnitsListForm},

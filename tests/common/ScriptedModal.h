@@ -25,6 +25,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class QTimer;
@@ -45,7 +46,12 @@ public:
     template <class TForm, class TStep> TScriptedModal& Expect(TStep step)
     {
         FSteps.push_back(TStepEntry{QString::fromLatin1(TForm::staticMetaObject.className()),
-                                    [](TForm_Base& form) { return dynamic_cast<TForm*>(&form) != nullptr; },
+                                    [](TForm_Base& form) {
+                                        if constexpr (std::is_base_of_v<TForm, TForm_Base>)
+                                            return true; // any dialog
+                                        else
+                                            return dynamic_cast<TForm*>(&form) != nullptr;
+                                    },
                                     [step](TForm_Base& form) mutable { step(static_cast<TForm&>(form)); }});
         return *this;
     }

@@ -140,6 +140,42 @@ TEST_F(ProfibusForms, TheBaudRateTakesEffectAtOnceAndCancelTakesAllBack)
     EXPECT_EQ(form.BaudRateList()->currentItem()->text(), QStringLiteral("1500 kBit/sec"));
 }
 
+// The Group Properties page: each heading stands just above its column of
+// check boxes, over the middle of them, however tall the dialog is made.
+TEST_F(ProfibusForms, TheGroupHeadingsStandOverTheirCheckBoxes)
+{
+    TTheProfiMstrProperties_Form form;
+    form.Open(*Config);
+    form.show();
+    form.resize(form.width(), form.height() + 300);
+    auto* pages = form.findChild<QTabWidget*>();
+    ASSERT_NE(pages, nullptr);
+    auto* groups = pages->findChild<QWidget*>(QStringLiteral("TabSheet_Groups"));
+    ASSERT_NE(groups, nullptr);
+    pages->setCurrentWidget(groups);
+    QApplication::processEvents();
+    SaveScreenshot(form, QStringLiteral("profibus_master_groups"));
+    for (const char* column : {"SYNC", "FREEZE"}) {
+        SCOPED_TRACE(column);
+        const QString name = QString::fromLatin1(column);
+        auto* heading = groups->findChild<QLabel*>(name + QStringLiteral("_Label"));
+        const QString box = name.left(1) + name.mid(1).toLower() + QStringLiteral("1_CheckBox");
+        auto* first = groups->findChild<QCheckBox*>(box);
+        ASSERT_TRUE(heading && first) << box.toStdString();
+        // The heading's text is drawn in the middle of its label's height.
+        const QRect above = heading->geometry();
+        const int line = heading->fontMetrics().height();
+        const int textBottom = above.center().y() + line / 2;
+        const QRect below = first->geometry();
+        EXPECT_GE(below.top(), textBottom);
+        EXPECT_LE(below.top() - textBottom, line) << "the heading floats above its boxes";
+        EXPECT_GE(below.center().x(), above.left());
+        EXPECT_LE(below.center().x(), above.right());
+        // The heading shows whole.
+        EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->text()), heading->contentsRect().width());
+    }
+}
+
 // How a user moves a list's current row from `from` to `to`: a click on
 // the row, an arrow key, or a press on one row dragged to the other.
 enum class TMove

@@ -61,6 +61,7 @@ void TForm_ViewNetworkUnitRadio::Build()
     Frame_AddressAndSubnet = new TFrame_IPAddressAndSubnet(this);
     Frame_IPAddress = Frame_AddressAndSubnet->Frame_IPAddress;
     Frame_NetworkMask = Frame_AddressAndSubnet->Frame_IPNetworkMask;
+    SetActiveControl(Frame_IPAddress->OctetEdit(3));
     layout->addWidget(Frame_AddressAndSubnet);
     layout->addWidget(Label_Message);
     layout->addLayout(ButtonRow);

@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QButtonGroup* RadioGroup(QWidget* parent, QLayout* layout, const QString& title, const QStringList& items)
@@ -142,16 +144,27 @@ TTheProfiMstrProperties_Form::TTheProfiMstrProperties_Form(QWidget* owner) : TFo
 
     // "Group Properties".
     auto* groups = new QWidget(FPages);
+    groups->setObjectName(QStringLiteral("TabSheet_Groups"));
     auto* groupsLayout = new QGridLayout(groups);
-    groupsLayout->addWidget(new QLabel(QStringLiteral("SYNC"), groups), 0, 1);
-    groupsLayout->addWidget(new QLabel(QStringLiteral("FREEZE"), groups), 0, 2);
+    // The headings stand over their columns of check boxes: the rows keep
+    // their own height at the top of the page, and the room the page has
+    // to spare goes below and beside them.
+    for (const auto& [column, text] : {std::pair{1, "SYNC"}, std::pair{2, "FREEZE"}}) {
+        auto* heading = new QLabel(QString::fromLatin1(text), groups);
+        heading->setObjectName(QStringLiteral("%1_Label").arg(QString::fromLatin1(text)));
+        groupsLayout->addWidget(heading, 0, column, Qt::AlignHCenter);
+    }
     for (int group = 0; group < 8; ++group) {
         groupsLayout->addWidget(new QLabel(QStringLiteral("Group %1").arg(group + 1), groups), group + 1, 0);
         FSync[std::size_t(group)] = new QCheckBox(groups);
         FFreeze[std::size_t(group)] = new QCheckBox(groups);
-        groupsLayout->addWidget(FSync[std::size_t(group)], group + 1, 1);
-        groupsLayout->addWidget(FFreeze[std::size_t(group)], group + 1, 2);
+        FSync[std::size_t(group)]->setObjectName(QStringLiteral("Sync%1_CheckBox").arg(group + 1));
+        FFreeze[std::size_t(group)]->setObjectName(QStringLiteral("Freeze%1_CheckBox").arg(group + 1));
+        groupsLayout->addWidget(FSync[std::size_t(group)], group + 1, 1, Qt::AlignHCenter);
+        groupsLayout->addWidget(FFreeze[std::size_t(group)], group + 1, 2, Qt::AlignHCenter);
     }
+    groupsLayout->setRowStretch(9, 1);
+    groupsLayout->setColumnStretch(3, 1);
     FPages->addTab(groups, QStringLiteral("Group Properties"));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -45,6 +45,9 @@ TFrame_ViewConfigNavigator::TFrame_ViewConfigNavigator(QWidget* parent, QObject*
             [this](const QModelIndex& current, const QModelIndex& previous) {
                 TreeViewChange(FTree->NodeOf(current), FTree->NodeOf(previous));
             });
+    // A node collapsed over the selected node takes the selection, as tree
+    // views do: the page shown is that of a node the user sees selected.
+    connect(TreeView, &QTreeView::collapsed, this, [this](const QModelIndex& index) { TreeViewCollapsed(index); });
     TreeView->installEventFilter(this);
     TreeView->viewport()->installEventFilter(this);
 
@@ -115,6 +118,19 @@ bool TFrame_ViewConfigNavigator::Select(TTreeNode* node)
     if (selected)
         ScrollToSelected();
     return selected;
+}
+
+void TFrame_ViewConfigNavigator::TreeViewCollapsed(const QModelIndex& index)
+{
+    if (FRemovingNodes > 0 || !index.isValid())
+        return;
+    TTreeNode* collapsed = FTree->NodeOf(index);
+    TTreeNode* selected = Selected();
+    if (!collapsed || !selected || !selected->IsDescendantOf(collapsed))
+        return;
+    // A page that refuses to be left keeps its node, which stays in view.
+    if (!Select(collapsed))
+        TreeView->expand(index);
 }
 
 void TFrame_ViewConfigNavigator::ScrollToSelected()

@@ -84,6 +84,9 @@ public:
     bool TreeViewChanging(TTreeNode* node);
     // The node was selected: shows its frame.
     void TreeViewChange(TTreeNode* node, TTreeNode* previous);
+    // The node was collapsed: when the selected node is below it, the
+    // collapsed node is selected (or, refused, expanded again).
+    void TreeViewCollapsed(const QModelIndex& index);
     // The menu key opens the pop-up menu for the selected node.
     void TreeViewKeyUp(int key);
     // The right button opens the pop-up menu for the node under the mouse

@@ -89,6 +89,7 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -2422,6 +2423,97 @@ TEST_F(Session, TheProgressFormShowsWhileAUnitIsSlowToAnswerAndItsCancelEndsTheO
             EXPECT_EQ(module->ResetCount(), 0); // never told it was done
         }
     }
+}
+
+// The keys typed as a dialog opens land in its value, each time it opens,
+// with the warning before it answered in a real message box; the page of
+// the selected node is the only one drawn as frames follow one another and
+// as a unit is collapsed over its selected child.
+TEST_F(Session, TheKeysLandInTheDialogsValueAndOnlyTheSelectedNodesPageIsDrawn)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/legacy")), folder));
+    // The visible frames of the frames' page and the scroll boxes drawn.
+    const auto drawn = [this] {
+        QStringList shown;
+        for (QScrollArea* box : Window->Pages->PageControl()->findChildren<QScrollArea*>()) {
+            if (!box->isVisible())
+                continue;
+            shown << box->objectName();
+            for (QObject* child : box->children())
+                if (auto* frame = qobject_cast<QWidget*>(child);
+                    frame && frame != box->viewport() && !frame->objectName().startsWith(u"qt_") && frame->isVisible())
+                    shown << QString::fromLatin1(frame->metaObject()->className());
+        }
+        return shown.join(QStringLiteral(", ")).toStdString();
+    };
+    const int code = Run([&](TTheMainForm& window) {
+        OpenProject(folder);
+        // Edit Parameter on the Output Offset twice: the warning answered,
+        // then "16" typed at once.
+        SelectNode(UnitPath(QStringLiteral("Pump House"), QStringLiteral("Unit Details")));
+        for (const int showing : {1, 2}) {
+            const QString when = QStringLiteral(" (") + QString::number(showing) + u')';
+            User.Then(
+                QStringLiteral("click the Output Offset row") + when,
+                [this] { return Control(QStringLiteral("UnitWide_ListView"))() != nullptr; },
+                [this] {
+                    auto* list = static_cast<QAbstractItemView*>(Control(QStringLiteral("UnitWide_ListView"))());
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                      list->visualRect(list->model()->index(0, 0)).center());
+                });
+            User.Click(QStringLiteral("Edit Parameter") + when, Control(QStringLiteral("UnitWide_BitBtn")));
+            User.Answer(QStringLiteral("Output Offsets are normally generated automatically"), QStringLiteral("OK"));
+            User.InDialog(
+                QStringLiteral("Unit Details: keys typed at once") + when,
+                [](QWidget& form) {
+                    auto* value = form.findChild<QLineEdit*>(QStringLiteral("Edit_Value"));
+                    return value && QApplication::focusWidget() == value;
+                },
+                [](QWidget& form) {
+                    auto* value = form.findChild<QLineEdit*>(QStringLiteral("Edit_Value"));
+                    EXPECT_FALSE(value->text().isEmpty());
+                    EXPECT_EQ(value->selectedText(), value->text());
+                    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("16"));
+                    EXPECT_EQ(value->text(), QStringLiteral("16"));
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                });
+            User.WaitIdle(QStringLiteral("the dialog cancelled") + when);
+        }
+        // The frames' page: each frame alone.
+        const std::pair<QString, std::string> frames[] = {
+            {QStringLiteral("Serial Units"), "ScrollBox_General, TFrame_UnitsSerial"},
+            {QStringLiteral("Mappings"), "ScrollBox_General, TFrame_720RMTMappingsTable"},
+            {QStringLiteral("Thermocouple"), "ScrollBox_General, TFrame_720RMTTables"},
+        };
+        for (const auto& [node, shown] : frames) {
+            SelectNode(node == QLatin1String("Serial Units") ? UnitPath(QStringLiteral("Well Pump"), node)
+                                                             : UnitPath(QStringLiteral("Reservoir"), node));
+            User.WaitIdle(QStringLiteral("shown: ") + node);
+            User.Check(QStringLiteral("only its frame drawn: ") + node, [&drawn, shown] { EXPECT_EQ(drawn(), shown); });
+        }
+        // Reservoir collapsed by a click on its expander: it is selected and
+        // its page alone drawn.
+        User.Then(
+            QStringLiteral("collapse Reservoir"), [] { return true; },
+            [this] {
+                QTreeView* tree = Window->Tree->TreeView();
+                const QRect rect = tree->visualRect(Node(UnitPath(QStringLiteral("Reservoir"))));
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  QPoint(rect.left() - tree->indentation() / 2, rect.center().y()));
+            });
+        User.WaitIdle(QStringLiteral("Reservoir collapsed"));
+        User.Check(QStringLiteral("Reservoir selected, its page alone"), [this, &drawn] {
+            QTreeView* tree = Window->Tree->TreeView();
+            const QModelIndex reservoir = Node(UnitPath(QStringLiteral("Reservoir")));
+            EXPECT_FALSE(tree->isExpanded(reservoir));
+            EXPECT_EQ(tree->currentIndex(), reservoir);
+            EXPECT_EQ(drawn(), "Unit_ScrollBox");
+        });
+        static_cast<void>(window);
+        ExitDecliningBackup();
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace

@@ -181,6 +181,7 @@ void TForm_ViewUpdateFailure::Build()
     Label_FirstRegister->setObjectName(QStringLiteral("Label_FirstRegister"));
     Selector = new TComboBox_IOSelector(this);
     Selector->setObjectName(QStringLiteral("ComboBox_IOSelector"));
+    SetActiveControl(Selector);
     BitBtn_RegSelect = new QPushButton(QStringLiteral("..."), this);
     BitBtn_RegSelect->setObjectName(QStringLiteral("BitBtn_RegSelect"));
     BitBtn_RegSelect->setFixedWidth(28);

@@ -19,6 +19,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int LabelWidth = 100;
@@ -472,6 +474,22 @@ void TForm_ViewIOEdit::showEvent(QShowEvent* event)
     Label_FailSafeTimeUnit->clear();
     LoadView();
     TForm_View::showEvent(event);
+}
+
+QWidget* TForm_ViewIOEdit::ActiveControl() const
+{
+    const std::pair<QWidget*, QWidget*> rows[] = {
+        {Panel_Name, Edit_Name},
+        {Panel_UpdateTime, Edit_UpdateTime},
+        {Panel_DebounceTime, Edit_DebounceTime},
+        {Panel_FilterTime, Edit_FilterTime},
+        {Panel_FailSafeTime, Edit_FailSafeTime},
+        {Panel_FailSafeValue, Edit_FailSafeValue},
+    };
+    for (const auto& [row, edit] : rows)
+        if (!row->isHidden() && edit->isEnabled())
+            return edit;
+    return TForm_View::ActiveControl();
 }
 
 void TForm_ViewIOEdit::LoadView()

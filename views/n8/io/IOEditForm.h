@@ -155,6 +155,9 @@ public:
     bool ApplyInput() override;
     // Apply: closes with OK when ApplyInput succeeds.
     void Button_ApplyClick();
+    // The first row shown (the name, else the first time or value), its
+    // text selected: what the user types replaces it.
+    QWidget* ActiveControl() const override;
 
 protected:
     // Clears the fail-safe time unit, then LoadView.

@@ -181,6 +181,7 @@ void TForm_ViewRBXDecriptionEdit::Build()
     Label3->setObjectName(QStringLiteral("Label3"));
     Edit_Name = new QLineEdit(this);
     Edit_Name->setObjectName(QStringLiteral("Edit_Name"));
+    SetActiveControl(Edit_Name);
     Edit_Name->setMinimumWidth(200);
     SpinEdit_DeviceID = new QSpinBox(this);
     SpinEdit_DeviceID->setObjectName(QStringLiteral("SpinEdit_DeviceID"));

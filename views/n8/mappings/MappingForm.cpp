@@ -135,6 +135,7 @@ void TForm_ViewMapping::Build()
     Label_MappingDisabled->hide();
     Label1 = label(QStringLiteral("Name"), QStringLiteral("Label1"));
     Edit_MappingName = named(new QLineEdit(this), QStringLiteral("Edit_MappingName"));
+    SetActiveControl(Edit_MappingName);
     Label_MappingType = label(QStringLiteral("Mapping Type"), QStringLiteral("Label_MappingType"));
     ComboBox_MappingType = named(new QComboBox(this), QStringLiteral("ComboBox_MappingType"));
     Label_Destination = label(QStringLiteral("Destination"), QStringLiteral("Label_Destination"));

@@ -86,6 +86,7 @@ void TForm_ViewModbusTCPMapping::Build()
     auto* master = new QGridLayout(GroupBox_Master);
     Label_LocalReg = named(new QLabel(QStringLiteral("Local Register"), GroupBox_Master), "Label_LocalReg");
     LocalSelector = named(new TComboBox_IOSelector(GroupBox_Master), "ComboBox_LocalReg");
+    SetActiveControl(LocalSelector);
     BitBtn_LocalReg = named(new QPushButton(QStringLiteral("..."), GroupBox_Master), "BitBtn_LocalReg");
     Label_IOCount = named(new QLabel(QStringLiteral("I/O Count"), GroupBox_Master), "Label_IOCount");
     SpinEdit_IOCount = spin(GroupBox_Master, "SpinEdit_IOCount");

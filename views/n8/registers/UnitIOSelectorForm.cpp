@@ -508,6 +508,7 @@ void TForm_ViewUnitIOSelector::Build()
     Label_Address->setObjectName(QStringLiteral("Label_Address"));
     Edit_Address = new QLineEdit(Panel_Right);
     Edit_Address->setObjectName(QStringLiteral("Edit_Address"));
+    SetActiveControl(Edit_Address);
     BitBtn_Cancel = new QPushButton(QStringLiteral("Cancel"), Panel_Right);
     BitBtn_Cancel->setObjectName(QStringLiteral("BitBtn_Cancel"));
     right->addWidget(BitBtn_OK);
