@@ -328,7 +328,11 @@ bool TProjectController::ReloadProject(const std::function<bool()>& whileClosed)
     const QString iniFileName = project->GetIniFileName();
     const QStringList selected = CaptionPath(FContext.Tree->Selected());
     // Nothing shown is applied and nothing freed writes itself: what the
-    // files held before the command is what the project is read from.
+    // files held before the command is what the project is read from. The
+    // page shown goes with its tree: what it held unsettled goes with it,
+    // unasked.
+    FContext.Pages->EntrySettled();
+    FContext.Pages->PageApplied = true;
     CloseCommsMonitor(false);
     try {
         FContext.Tree->ClearTree();

@@ -1598,6 +1598,56 @@ TEST_F(Session, AUnitRenameAFullDiskRefusesIsPutBackBeforeTheErrorShows)
     EXPECT_FALSE(renamedNode);
 }
 
+// Pump House's digital debounce typed and applied with its tick on a full
+// disk: the one error comes first and alone (the page the project is read
+// again under asks nothing), and then the debounce page is shown again,
+// settled, with the time the files hold; the program ends without asking
+// about an unsaved entry.
+TEST_F(Session, ADebounceAFullDiskRefusesShowsOneErrorAndThePageSettled)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/legacy")), folder));
+    const QStringList debounce = UnitPath(QStringLiteral("Pump House"), QStringLiteral("Debounce"));
+    QString stored;
+    QString shown;
+    QString field;
+    bool settled = false;
+    bool selected = false;
+    const int code = Run([&](TTheMainForm& window) {
+        OpenProject(folder);
+        SelectNode(debounce);
+        User.WaitIdle(QStringLiteral("the debounce page"));
+        User.Check(QStringLiteral("the stored time"), [&] {
+            stored = static_cast<QLineEdit*>(Control<QLineEdit>(QStringLiteral("DebounceDigital_Edit"))())->text();
+        });
+        FillDisk(folder);
+        TypeInto(QStringLiteral("DebounceDigital_Edit"), QStringLiteral("1.000"), false);
+        User.Click(QStringLiteral("the digital debounce's tick"), Control(QStringLiteral("DinDebOK_SpeedButton")));
+        // The unit's driver takes the time in its own steps.
+        User.Answer(QStringLiteral("has been rescaled"), QStringLiteral("OK"));
+        User.TakeError(QStringLiteral("the one error"), shown);
+        User.WaitIdle(QStringLiteral("back at the debounce page"));
+        User.Check(QStringLiteral("the page settled with the stored time"), [&] {
+            auto* edit = static_cast<QLineEdit*>(Control<QLineEdit>(QStringLiteral("DebounceDigital_Edit"))());
+            ASSERT_NE(edit, nullptr);
+            field = edit->text();
+            settled = window.Pages->EntriesSettled;
+            selected = window.Tree->TreeView()->currentIndex() == Node(debounce);
+        });
+        UnlockAndCompare(folder);
+        ExitDecliningBackup();
+    });
+    FFull.reset();
+    EXPECT_EQ(code, 0) << User.Log().join(u'\n').toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("has not been saved"))) << shown.toStdString();
+    EXPECT_FALSE(shown.isEmpty());
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_NE(stored, QStringLiteral("1.000"));
+    EXPECT_EQ(field, stored);
+    EXPECT_TRUE(settled);
+    EXPECT_TRUE(selected);
+}
+
 // "Uninstall GSD File" from the network editor's catalogue, of the file the
 // stored master's slaves use: the editor closes, the slaves' file is
 // reported missing as every unit's mappings are loaded again, and the
