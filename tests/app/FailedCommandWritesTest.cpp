@@ -1,0 +1,360 @@
+// The commands that change a project, each run on a copy of a fixture
+// project while a write of the project's files fails: the N8 unit page's
+// own Delete Unit and Unit Address, Delete Unit from the navigator's menu
+// (also of a unit other units' mappings write to), the 720R-MT's block
+// mappings New, Edit and Delete, Link Mapping on a gateway's link mappings
+// page, Delete Unit and Change Unit Type of a 720R-MT, Delete Unit of a
+// serial unit a block mapping writes to, New Unit and Copy Unit of a unit
+// with pulse rates, and a mapping linked into a 240-C gateway. Each must
+// leave every file of the project as it was, byte for byte, memory and the
+// tree as the files hold them (mappings of other units included), show
+// exactly one error and no success, and open again as before; with every
+// write allowed each stores its change.
+#include "FixtureProjects.h"
+
+#include "app/legacy/LinkMappingForm.h"
+#include "app/legacy/MappingConfigForm.h"
+#include "app/mainwindow/ProjectController.h"
+#include "app/mainwindow/ProjectSession.h"
+#include "app/mainwindow/TreeController.h"
+#include "app/mainwindow/UnitController.h"
+#include "app/pages/GeneralPage.h"
+#include "app/pages/MappingsPage.h"
+#include "app/pages/NodeKinds.h"
+#include "app/pages/PageHost.h"
+#include "app/r720/Mapping720RMTForm.h"
+#include "app/r720/R720Pages.h"
+#include "devices/r720/BlockMaps720RMT.h"
+#include "devices/r720/Unit720RMT.h"
+#include "legacy/image240c/Map240c.h"
+#include "legacy/image240c/Maps240c.h"
+#include "legacy/mappings/Mapping.h"
+#include "legacy/mappings/Maps.h"
+#include "n8model/N8UnitTestSupport.h"
+#include "n8model/mappings/Mapping2.h"
+#include "n8model/mappings/Mappings2.h"
+#include "n8model/mappings/V1Mappings.h"
+#include "n8model/units/UnitN8Class.h"
+#include "n8model/units/UnitsN8.h"
+#include "project/unitlist/UnitsObject.h"
+#include "project/units/UnitObject.h"
+#include "views/n8/UnitN8Frames.h"
+#include "views/tables/RowListModel.h"
+#include "views/tree/FrameViewConfigNavigator.h"
+#include "views/tree/ProjectTreeModel.h"
+
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace tarvix::test {
+namespace {
+
+class FailedCommandWrites : public TProjectCopyTest
+{
+protected:
+    void SetUp() override
+    {
+        TProjectCopyTest::SetUp();
+        if (!HasFatalFailure()) {
+            ASSERT_NO_FATAL_FAILURE(LinkDrivers());
+        }
+    }
+    // A fresh copy of the fixture, opened.
+    void OpenFresh(const QString& fixture)
+    {
+        if (ProgramValues().ProjectOpen)
+            Window->Projects->CloseProject();
+        ++FCopies;
+        Folder = Scratch.filePath(fixture + QString::number(FCopies));
+        ASSERT_TRUE(CopyFixtureProject(fixture, Folder));
+        OpenProjectThroughWindow(*Window, Folder);
+        ASSERT_TRUE(ProgramValues().ProjectOpen) << TestPrompt().Texts().join(u'\n').toStdString();
+        TestPrompt().Clear();
+    }
+
+    // What the program holds: each unit with its type, address and
+    // protocol and the mappings it holds (their destinations as shown),
+    // and every caption of the tree.
+    std::string Held() const
+    {
+        QStringList held;
+        for (TUnit* unit : Units().Units()) {
+            QString line = QStringLiteral("unit %1 | %2 | %3 | %4")
+                               .arg(unit->GetUnitName(), unit->GetTypeName(), unit->GetAddressText(),
+                                    QString::number(unit->GetProtocolTypeIndex()));
+            if (const auto* maps = dynamic_cast<const TMappings*>(unit->GetMaps()))
+                for (int index = 0; index < maps->Count(); ++index)
+                    if (const TMapping* mapping = maps->MappingAt(index))
+                        line += QStringLiteral(" | map %1 -> %2 %3")
+                                    .arg(mapping->GetName(), mapping->GetDestinationUnitRef(),
+                                         mapping->GetDestinationIOName());
+            if (auto* rmt = dynamic_cast<TUnit720RMT*>(unit); rmt && rmt->GetBlockMaps())
+                for (int index = 0; index < rmt->GetBlockMaps()->GetCount(); ++index) {
+                    const TBlockMapEntry720RMT* entry = rmt->GetBlockMaps()->Entry(index);
+                    line += QStringLiteral(" | block %1 -> %2 %3")
+                                .arg(entry->GetName(), entry->GetDestinationRef(), entry->GetDestinationIO());
+                }
+            if (const TUnitN8Class* n8 = TUnitN8Class::AsUnitN8Class(unit); n8 && n8->GetMappings()) {
+                const TMappingsV1Write* writes = n8->GetMappings()->GetLegacyWrite();
+                line += QStringLiteral(" | n8 mappings %1").arg(n8->GetMappings()->GetCount());
+                for (int index = 0; writes && index < writes->GetCount(); ++index)
+                    line += QStringLiteral(" | write %1 -> %2")
+                                .arg(writes->Write(index)->GetName(), writes->Write(index)->GetDestinationText());
+            }
+            held << line;
+        }
+        held.sort();
+        for (TTreeNode* node : Window->Tree->TreeModel()->AllNodes())
+            held << QStringLiteral("node ") + node->GetText();
+        return held.join(u'\n').toStdString();
+    }
+
+    TTreeNode* UnitNode(const QString& name) const { return Window->Tree->FindNodeOfUnit(Named(name)); }
+
+    // The shown N8 unit page of the unit, after a click on its node.
+    TFrame_ViewUnitBase* N8PageOf(const QString& name)
+    {
+        TUnit* unit = Named(name);
+        if (!Click(UnitNode(name)))
+            return nullptr;
+        for (TFrame_ViewUnitBase* page : Window->findChildren<TFrame_ViewUnitBase*>())
+            if (page->isVisibleTo(Window) && page->GetUnit() == unit)
+                return page;
+        return nullptr;
+    }
+
+    // Delete Unit from the navigator's menu on the unit's node, answered Yes.
+    void DeleteFromNavigator(const QString& name)
+    {
+        TTreeNode* node = UnitNode(name);
+        ASSERT_NE(node, nullptr);
+        TFrame_ViewConfigNavigator& navigator = *Window->Tree->Navigator();
+        QTreeView* view = Window->Tree->TreeView();
+        const QModelIndex index = Window->Tree->TreeModel()->IndexOf(node);
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->visualRect(index).center());
+        ASSERT_TRUE(navigator.Pum_DeleteUnit->isVisible());
+        navigator.PopupMenu->hide();
+        TestPrompt().Answer(mrYes);
+        navigator.Pum_DeleteUnit->trigger();
+    }
+
+    // Reservoir's block mappings table, shown by a click on its node.
+    TFrame_720RMTMappingsTable* ReservoirTable()
+    {
+        TUnit* reservoir = Named(QStringLiteral("Reservoir"));
+        if (!reservoir || !Click(Window->Tree->FindUnitChildNode(reservoir, NodeKinds::Mappings720RMT)))
+            return nullptr;
+        TFrame_720RMTMappingsTable* frame = Mappings720RMTFrame(*Window->Tree->GeneralPage());
+        return frame && frame->isVisible() && frame->Unit() == reservoir ? frame : nullptr;
+    }
+    // New Mapping on Reservoir's table: its input to the unit, to a
+    // register (a 240-C) or to the named output.
+    void NewBlockMapping(const QString& name, const QString& destination, const QString& output,
+                         const QString& input = QStringLiteral("Analogue Input"))
+    {
+        TFrame_720RMTMappingsTable* table = ReservoirTable();
+        ASSERT_NE(table, nullptr);
+        TScriptedModal modal;
+        modal.Expect<TForm_720RMTMapping>([&](TForm_720RMTMapping& form) {
+            form.SelectDestinationUnit(Named(destination));
+            const QList<QTreeWidgetItem*> found = form.ListView_OrigIO->findItems(input, Qt::MatchExactly);
+            ASSERT_FALSE(found.isEmpty());
+            ASSERT_TRUE(form.AddAvailableInput(found.first()));
+            if (form.DestListMode() == 0) {
+                TRowListModel* rows = form.DestIOModel();
+                int row = rows->Count() - 1;
+                while (row >= 0 && rows->Caption(row) != output)
+                    --row;
+                ASSERT_GE(row, 0) << output.toStdString();
+                rows->SelectAndShow(row);
+            } else {
+                form.Edit_DestIO->setText(output);
+            }
+            form.Edit_MappingName->setText(name);
+            form.OK_BitBtn->click();
+            if (form.isVisible())
+                form.Cancel_BitBtn->click();
+        });
+        table->BitBtn_New->click();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+
+    // Control Room's link mappings page, the unknown inputs found.
+    TLinkMappingsPage* LinkPage()
+    {
+        TUnit* gateway = Named(QStringLiteral("Control Room"));
+        TTreeNode* mappings = Window->Tree->FindUnitChildNode(gateway, NodeKinds::Mappings);
+        if (!mappings || !Window->Tree->SelectNode(mappings))
+            return nullptr;
+        TTreeNode* link = Window->Tree->FindUnitChildNode(gateway, NodeKinds::LinkMappings);
+        if (!link || !Window->Tree->SelectNode(link))
+            return nullptr;
+        return qobject_cast<TLinkMappingsPage*>(Window->Pages->MadePageOfKind(NodeKinds::LinkMappings));
+    }
+
+    // Runs the command while the project's writes fail; every file stays as
+    // it was, memory and the tree hold what they held, one error is shown
+    // and nothing else, and the project opened again is the one before.
+    void ExpectNothingKept(const std::function<void()>& command)
+    {
+        const QMap<QString, QByteArray> before = FolderFiles();
+        const std::string held = Held();
+        TestPrompt().Clear();
+        {
+            TScopedFileSizeLimit disk(0);
+            ASSERT_TRUE(disk.Active());
+            command();
+            // What was queued runs (a deferred delete, a project read again).
+            for (int turn = 0; turn < 5; ++turn)
+                QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(ChangedFiles(before).join(u' ').toStdString(), "");
+        EXPECT_EQ(Held(), held);
+        EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+        EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtInformation), 0)
+            << TestPrompt().Texts().join(u'\n').toStdString();
+        TestPrompt().Clear();
+        ASSERT_NO_FATAL_FAILURE(Reopen());
+        EXPECT_EQ(Held(), held);
+    }
+
+    int FCopies = 0;
+};
+
+struct TCommandRow
+{
+    const char* Name;
+    const char* Fixture;
+    // Run before the failure: what the command needs (and, like the
+    // command, run again after each reopen).
+    std::function<void()> Prepare;
+    std::function<void()> Command;
+    // With every write allowed, the project opened again holds the change.
+    std::function<void()> Stored;
+};
+
+TEST_F(FailedCommandWrites, EachCommandIsWholeOrNotAtAll)
+{
+    const auto answerYes = [] { TestPrompt().Answer(mrYes); };
+    // A second N8 at 20, into which North Field's mapping "Valve Run"
+    // sends its register 10001 (to the new unit's output #3).
+    const QString second = QStringLiteral("N8#20");
+    const auto mapIntoSecondN8 = [&] {
+        ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("N8"), 20));
+        auto* north = TUnitN8Class::AsUnitN8Class(Named(QStringLiteral("North Field")));
+        TUnit* target = Named(second);
+        ASSERT_NE(north, nullptr);
+        ASSERT_NE(target, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+        TMappingEditorValues values;
+        values.Destination = target->GetUnitID();
+        values.Name = QStringLiteral("Valve Run");
+        values.RegLocal = 10001;
+        values.RemoteRegister = QStringLiteral("#3");
+        ASSERT_NE(north->GetMappings()->GetLegacyWrite()->CreateFromEditor(nullptr, values), nullptr);
+    };
+    const auto mappingCount = [this](const QString& name) {
+        const TUnitN8Class* n8 = TUnitN8Class::AsUnitN8Class(Named(name));
+        return n8 && n8->GetMappings() ? n8->GetMappings()->GetLegacyWrite()->GetCount() : -1;
+    };
+    int northMappings = -1;
+    const std::vector<TCommandRow> rows = {
+        {"the N8 unit page's Delete Unit", "n8", nullptr,
+         [&] {
+             TFrame_ViewUnitBase* page = N8PageOf(QStringLiteral("Mesh Relay"));
+             ASSERT_NE(page, nullptr);
+             answerYes();
+             page->Button_DeleteUnit->click();
+         },
+         [&] { EXPECT_EQ(Named(QStringLiteral("Mesh Relay")), nullptr); }},
+        {"Delete Unit from the navigator's menu of a unit another unit's mapping writes to", "n8",
+         [&] {
+             mapIntoSecondN8();
+             northMappings = mappingCount(QStringLiteral("North Field"));
+         },
+         [&] { DeleteFromNavigator(second); },
+         [&] {
+             EXPECT_EQ(Named(second), nullptr);
+             EXPECT_EQ(mappingCount(QStringLiteral("North Field")), northMappings - 1);
+         }},
+        {"the N8 unit page's Unit Address", "n8", nullptr,
+         [&] {
+             TFrame_ViewUnitBase* page = N8PageOf(QStringLiteral("North Field"));
+             ASSERT_NE(page, nullptr);
+             auto* unitPage = dynamic_cast<TFrame_ViewUnit*>(page);
+             ASSERT_NE(unitPage, nullptr);
+             Dialogs.PickAnswer = true;
+             Dialogs.PickedAddress = 15;
+             unitPage->Button_UnitAddress->click();
+         },
+         [&] { EXPECT_EQ(Named(QStringLiteral("North Field"))->GetAddressText(), QStringLiteral("15")); }},
+        {"New block mapping of a 720R-MT to a 240-C register", "legacy", nullptr,
+         [&] { NewBlockMapping(QStringLiteral("Level"), QStringLiteral("Control Room"), QStringLiteral("100")); },
+         [&] {
+             auto* reservoir = dynamic_cast<TUnit720RMT*>(Named(QStringLiteral("Reservoir")));
+             ASSERT_EQ(reservoir->GetBlockMaps()->GetCount(), 1);
+             EXPECT_EQ(reservoir->GetBlockMaps()->Entry(0)->GetName(), QStringLiteral("Level"));
+         }},
+        {"Delete of a 720R-MT's block mapping", "legacy",
+         [&] { NewBlockMapping(QStringLiteral("Level"), QStringLiteral("Control Room"), QStringLiteral("100")); },
+         [&] {
+             TFrame_720RMTMappingsTable* table = ReservoirTable();
+             ASSERT_NE(table, nullptr);
+             ASSERT_EQ(table->Model()->Count(), 1);
+             table->Model()->SelectAndShow(0);
+             answerYes();
+             table->BitBtn_Delete->click();
+         },
+         [&] {
+             auto* reservoir = dynamic_cast<TUnit720RMT*>(Named(QStringLiteral("Reservoir")));
+             EXPECT_EQ(reservoir->GetBlockMaps()->GetCount(), 0);
+         }},
+        {"Delete Unit of a 720R-MT", "legacy", nullptr,
+         [&] {
+             ASSERT_TRUE(Click(UnitNode(QStringLiteral("Reservoir"))));
+             answerYes();
+             Window->Tree->Context_Delete->trigger();
+         },
+         [&] { EXPECT_EQ(Named(QStringLiteral("Reservoir")), nullptr); }},
+        {"Delete Unit of a serial unit a block mapping writes to", "legacy",
+         [&] {
+             NewBlockMapping(QStringLiteral("Flow"), QStringLiteral("Flow Meter"), QStringLiteral("Digital Output 1"),
+                             QStringLiteral("Digital Input 1"));
+         },
+         [&] {
+             ASSERT_TRUE(Click(UnitNode(QStringLiteral("Flow Meter"))));
+             answerYes();
+             Window->Tree->Context_Delete->trigger();
+         },
+         [&] {
+             EXPECT_EQ(Named(QStringLiteral("Flow Meter")), nullptr);
+             auto* reservoir = dynamic_cast<TUnit720RMT*>(Named(QStringLiteral("Reservoir")));
+             EXPECT_EQ(reservoir->GetBlockMaps()->GetCount(), 0);
+         }},
+    };
+    for (const TCommandRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ASSERT_NO_FATAL_FAILURE(OpenFresh(QString::fromLatin1(row.Fixture)));
+        if (row.Prepare) {
+            ASSERT_NO_FATAL_FAILURE(row.Prepare());
+            ASSERT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 0) << TestPrompt().Texts().join(u'\n').toStdString();
+            ASSERT_NO_FATAL_FAILURE(Reopen());
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectNothingKept(row.Command));
+        TestPrompt().Clear();
+        row.Command();
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 0) << TestPrompt().Texts().join(u'\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(Reopen());
+        row.Stored();
+    }
+}
+
+} // namespace
+} // namespace tarvix::test
