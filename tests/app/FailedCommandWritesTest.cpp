@@ -12,8 +12,10 @@
 // write allowed each stores its change.
 #include "FixtureProjects.h"
 
+#include "app/dialogs/UnitTypeForm.h"
 #include "app/legacy/LinkMappingForm.h"
 #include "app/legacy/MappingConfigForm.h"
+#include "app/legacy/MappingDialogControls.h"
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
 #include "app/mainwindow/TreeController.h"
@@ -198,6 +200,30 @@ protected:
         return qobject_cast<TLinkMappingsPage*>(Window->Pages->MadePageOfKind(NodeKinds::LinkMappings));
     }
 
+    // The unit's Mappings page, shown by a click on its node.
+    TMappingsPage* MappingsPageOf(const QString& name)
+    {
+        TTreeNode* node = Window->Tree->FindUnitChildNode(Named(name), NodeKinds::Mappings);
+        if (!node || !Click(node))
+            return nullptr;
+        return qobject_cast<TMappingsPage*>(Window->Pages->MadePageOfKind(NodeKinds::Mappings));
+    }
+    // Change Unit Type of the unit's node to the type, the address kept.
+    void ChangeTypeOf(const QString& name, const QString& type)
+    {
+        ASSERT_TRUE(Click(UnitNode(name)));
+        TScriptedModal modal;
+        modal.Expect<TTheUnitType_Form>([type](TTheUnitType_Form& form) {
+            form.UnitTypes_ComboBox->setCurrentIndex(form.UnitTypes_ComboBox->findText(type, Qt::MatchFixedString));
+            if (form.ProtocolTypes_ComboBox->count() > 0)
+                form.ProtocolTypes_ComboBox->setCurrentIndex(0);
+            form.OK_BitBtn->click();
+        });
+        TestPrompt().Answer(mrNo); // "Do you wish to manually select the address?"
+        Window->Tree->CopyTo_MenuItem->trigger();
+        EXPECT_TRUE(modal.ScriptUsedUp());
+    }
+
     // Runs the command while the project's writes fail; every file stays as
     // it was, memory and the tree hold what they held, one error is shown
     // and nothing else, and the project opened again is the one before.
@@ -336,7 +362,84 @@ TEST_F(FailedCommandWrites, EachCommandIsWholeOrNotAtAll)
              auto* reservoir = dynamic_cast<TUnit720RMT*>(Named(QStringLiteral("Reservoir")));
              EXPECT_EQ(reservoir->GetBlockMaps()->GetCount(), 0);
          }},
+        {"Change Unit Type of a 720R-MT with a block mapping", "legacy",
+         [&] {
+             NewBlockMapping(QStringLiteral("Flow"), QStringLiteral("Well Pump"), QStringLiteral("Digital Output 1"),
+                             QStringLiteral("Digital Input 1"));
+         },
+         [&] { ChangeTypeOf(QStringLiteral("Reservoir"), QStringLiteral("720R-MT")); },
+         [&] {
+             auto* reservoir = dynamic_cast<TUnit720RMT*>(Named(QStringLiteral("Reservoir")));
+             ASSERT_NE(reservoir, nullptr);
+             EXPECT_EQ(reservoir->GetBlockMaps()->GetCount(), 1);
+             EXPECT_EQ(reservoir->GetLowestAddress(), 12);
+         }},
+        {"New Unit of a 240-2 (pulse rates)", "legacy", nullptr, [&] { NewUnitAt(QStringLiteral("240-2"), 20); },
+         [&] { EXPECT_NE(Named(QStringLiteral("240-2#20")), nullptr); }},
+        {"Copy Unit of a 240-2 (pulse rates)", "legacy", nullptr,
+         [&] {
+             ASSERT_TRUE(Click(UnitNode(QStringLiteral("Pump House"))));
+             Dialogs.PickAnswer = true;
+             Dialogs.PickedAddress = 40;
+             Window->Tree->Context_Copy->trigger();
+         },
+         [&] { EXPECT_NE(Units().FindByAddress(40), nullptr); }},
+        {"New IO mapping into a 240-C gateway's register", "legacy", nullptr,
+         [&] {
+             TMappingsPage* page = MappingsPageOf(QStringLiteral("Well Pump"));
+             ASSERT_NE(page, nullptr);
+             TScriptedModal modal;
+             modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+                 TLegacyRowsList& list = *form.OrigIO_ListView;
+                 for (int row = 0; row < list.Count(); ++row)
+                     if (list.Caption(row) == QLatin1String("Digital Input 2"))
+                         list.SelectOnly(row);
+                 form.DestUnit_ListView->SelectRow(
+                     form.DestUnit_ListView->RowOfUnit(Named(QStringLiteral("Control Room"))));
+                 form.DestIO_Edit->setText(QStringLiteral("10"));
+                 form.SandF_ComboBox[0]->ShowText(QStringLiteral("Flow Meter"));
+                 form.OK_BitBtn->click();
+             });
+             page->NewIOMapping_BitBtn->click();
+             // A write that fails before the dialog shows ends the command.
+             modal.DropUnusedSteps();
+         },
+         [&] {
+             const auto* maps = dynamic_cast<const TMappings*>(Named(QStringLiteral("Well Pump"))->GetMaps());
+             ASSERT_NE(maps, nullptr);
+             EXPECT_EQ(maps->Count(), 1);
+         }},
+        {"Link Mapping of a gateway's mapping from an unknown input", "linking", nullptr,
+         [&] {
+             TLinkMappingsPage* page = LinkPage();
+             ASSERT_NE(page, nullptr);
+             TRowListModel& model = *page->Mapping240C_ListView->Model();
+             int row = model.Count() - 1;
+             while (row >= 0 && !(dynamic_cast<TMap240c*>(model.RowData(row)) &&
+                                  dynamic_cast<TMap240c*>(model.RowData(row))->GetID() == QLatin1String("RL1M")))
+                 --row;
+             ASSERT_GE(row, 0);
+             page->Mapping240C_ListView->clearSelection();
+             page->Mapping240C_ListView->selectionModel()->select(model.index(row, 0), QItemSelectionModel::Select |
+                                                                                           QItemSelectionModel::Rows);
+             TScriptedModal modal;
+             modal.Expect<TLinkMapping_Form>([](TLinkMapping_Form& form) {
+                 TRowListModel& inputs = *form.SourceInput_ListView->Model();
+                 ASSERT_GT(inputs.Count(), 0);
+                 inputs.SelectAndShow(0);
+                 form.SourceInput_ListViewClick(0);
+                 form.OK_BitBtn->click();
+             });
+             page->Link240CMap_BitBtn->click();
+             EXPECT_TRUE(modal.ScriptUsedUp());
+         },
+         [&] {
+             const auto* maps = dynamic_cast<const TMappings*>(Named(QStringLiteral("Well Pump"))->GetMaps());
+             ASSERT_NE(maps, nullptr);
+             EXPECT_EQ(maps->Count(), 1);
+         }},
     };
+    std::size_t ran = 0;
     for (const TCommandRow& row : rows) {
         SCOPED_TRACE(row.Name);
         ASSERT_NO_FATAL_FAILURE(OpenFresh(QString::fromLatin1(row.Fixture)));
@@ -353,7 +456,9 @@ TEST_F(FailedCommandWrites, EachCommandIsWholeOrNotAtAll)
         EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 0) << TestPrompt().Texts().join(u'\n').toStdString();
         ASSERT_NO_FATAL_FAILURE(Reopen());
         row.Stored();
+        ++ran;
     }
+    EXPECT_EQ(ran, rows.size());
 }
 
 } // namespace
