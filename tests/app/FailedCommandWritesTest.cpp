@@ -24,6 +24,7 @@
 #include "app/pages/MappingsPage.h"
 #include "app/pages/NodeKinds.h"
 #include "app/pages/PageHost.h"
+#include "app/pages/UnitPage.h"
 #include "app/r720/Mapping720RMTForm.h"
 #include "app/r720/R720Pages.h"
 #include "devices/r720/BlockMaps720RMT.h"
@@ -53,8 +54,48 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace tarvix::test {
 namespace {
+
+// The file may be read but not written, renamed over or removed while the
+// object lives, whoever the user (root too): it is made immutable.
+class TImmutableFile
+{
+public:
+    explicit TImmutableFile(const QString& path) : FPath(QFile::encodeName(path)) { FActive = SetImmutable(true); }
+    ~TImmutableFile()
+    {
+        if (FActive)
+            SetImmutable(false);
+    }
+    TImmutableFile(const TImmutableFile&) = delete;
+    TImmutableFile& operator=(const TImmutableFile&) = delete;
+    bool Active() const { return FActive; }
+
+private:
+    bool SetImmutable(bool on)
+    {
+        const int fd = ::open(FPath.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    QByteArray FPath;
+    bool FActive = false;
+};
 
 class FailedCommandWrites : public TProjectCopyTest
 {
@@ -459,6 +500,65 @@ TEST_F(FailedCommandWrites, EachCommandIsWholeOrNotAtAll)
         ++ran;
     }
     EXPECT_EQ(ran, rows.size());
+}
+
+} // namespace
+} // namespace tarvix::test
+
+namespace tarvix::test {
+namespace {
+
+// Config.Dat made read-only while the project is open, then Pump House
+// renamed: one error that names the file and why, and the project stays
+// open as its files hold it (the old name); once the file may be written
+// again the rename is stored.
+TEST_F(FailedCommandWrites, AConfigDatMadeReadOnlyWhileOpenKeepsTheProjectOpenAsStored)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFresh(QStringLiteral("legacy")));
+    const auto rename = [this] {
+        TTreeNode* node = UnitNode(QStringLiteral("Pump House"));
+        ASSERT_TRUE(Click(node));
+        auto* page = qobject_cast<TUnitPage*>(Window->Pages->CurrentPage());
+        ASSERT_NE(page, nullptr);
+        page->UnitName_Edit->setFocus();
+        page->UnitName_Edit->end(false);
+        QTest::keyClicks(page->UnitName_Edit, QStringLiteral(" X"));
+        QTest::keyClick(page->UnitName_Edit, Qt::Key_Return);
+    };
+    // Opened and closed once, the copy holds what each open and close leaves.
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    const QMap<QString, QByteArray> before = FolderFiles();
+    const std::string held = Held();
+    {
+        TImmutableFile locked(QDir(Folder).filePath(QStringLiteral("Config.Dat")));
+        if (!locked.Active())
+            GTEST_SKIP() << "the file system here keeps no immutable files";
+        TestPrompt().Clear();
+        rename();
+        EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+        EXPECT_TRUE(TestPrompt().Texts().join(u'\n').contains(QStringLiteral("Config.Dat")))
+            << TestPrompt().Texts().join(u'\n').toStdString();
+        EXPECT_TRUE(ProgramValues().ProjectOpen);
+        ASSERT_NE(Window->Session->Project(), nullptr);
+        EXPECT_EQ(ChangedFiles(before).join(u' ').toStdString(), "");
+        EXPECT_EQ(Held(), held);
+        auto* page = qobject_cast<TUnitPage*>(Window->Pages->CurrentPage());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->UnitName_Edit->text(), QStringLiteral("Pump House"));
+        // Closed while the file is still read-only: nothing more to say.
+        TestPrompt().Clear();
+        Window->Projects->CloseProject();
+        EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 0) << TestPrompt().Texts().join(u'\n').toStdString();
+    }
+    EXPECT_EQ(ChangedFiles(before).join(u' ').toStdString(), "");
+    OpenProjectThroughWindow(*Window, Folder);
+    ASSERT_TRUE(ProgramValues().ProjectOpen);
+    EXPECT_EQ(Held(), held);
+    TestPrompt().Clear();
+    rename();
+    EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 0) << TestPrompt().Texts().join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_NE(Named(QStringLiteral("Pump House X")), nullptr);
 }
 
 } // namespace
