@@ -1550,6 +1550,43 @@ TEST_F(Session, ASystemAddressAFullDiskRefusesIsShownAsBeforeAfterTheError)
     EXPECT_EQ(field, QString::number(before));
 }
 
+// A new System Address typed and its update answered Cancel at the
+// reprogramming warning: the field shows the address in force again and
+// nothing is left pending (the program ends without asking about it).
+TEST_F(Session, ASystemAddressCancelledAtTheWarningIsShownAsBefore)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/legacy")), folder));
+    int before = -1;
+    QString field;
+    bool settled = false;
+    const int code = Run([&](TTheMainForm& window) {
+        OpenProject(folder);
+        SelectNode({QStringLiteral("Waterworks")});
+        User.WaitIdle(QStringLiteral("the project page"));
+        User.Check(QStringLiteral("the address in force"),
+                   [&] { before = window.Session->Project()->GetSystemAddress(); });
+        TypeInto(QStringLiteral("SystemAddress_Edit"), QStringLiteral("100"), false);
+        User.Click(QStringLiteral("the System Address's update button"),
+                   Control(QStringLiteral("UpdateSystemAddress_SpeedButton")));
+        User.Answer(QStringLiteral("If the system address is changed all units will need to be reprogrammed."),
+                    QStringLiteral("Cancel"));
+        User.WaitIdle(QStringLiteral("back at the project page"));
+        User.Check(QStringLiteral("the field shows the address in force"), [&] {
+            auto* edit = static_cast<QLineEdit*>(Control<QLineEdit>(QStringLiteral("SystemAddress_Edit"))());
+            ASSERT_NE(edit, nullptr);
+            field = edit->text();
+            settled = window.Pages->EntriesSettled;
+            EXPECT_EQ(window.Session->Project()->GetSystemAddress(), before);
+        });
+        ExitDecliningBackup();
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_NE(before, 100);
+    EXPECT_EQ(field, QString::number(before));
+    EXPECT_TRUE(settled);
+}
+
 // Pump House renamed on a full disk, with the real message box: the error
 // is shown once and answered, and only then the page and the tree show the
 // name the files hold again; the project's files stay as they were.
