@@ -313,7 +313,8 @@ TUnit* TUnitController::MakeUnitToLoad(TTreeNode* parent, const QString& hostID)
     const TProject* project = FContext.Session ? FContext.Session->Project() : nullptr;
     TLoadStart start;
     if (project) {
-        start.Files = project->SnapshotFiles();
+        start.Files = std::make_shared<TProjectFilesJournal>();
+        start.BackedUp = project->GetBackedUp();
         start.SystemAddress = project->GetSystemAddress();
     }
     TUnit* unit = LoadUnit(parent, hostID);
@@ -353,7 +354,8 @@ void TUnitController::LoadNewUnitFromDevice()
             return;
         if (project->GetSystemAddress() != start->SystemAddress)
             project->SetSystemAddress(start->SystemAddress);
-        project->RestoreFiles(start->Files);
+        if (start->Files)
+            project->RestoreFiles(*start->Files, start->BackedUp);
     };
     bool loaded = false;
     try {
@@ -565,10 +567,11 @@ bool TUnitController::RetypeSelectedUnit()
     // it can take over is known: a change that ends without one puts every
     // file of the project back as it was.
     TProject* project = FContext.Session ? FContext.Session->Project() : nullptr;
-    const TProject::TFilesSnapshot files = project ? project->SnapshotFiles() : TProject::TFilesSnapshot();
+    TProjectFilesJournal files;
+    const bool backedUp = project && project->GetBackedUp();
     const auto restoreFiles = [&] {
         if (project)
-            project->RestoreFiles(files);
+            project->RestoreFiles(files, backedUp);
     };
     // A serial unit keeps its host: the new type is one a serial unit can
     // have, made under the host's "Serial Units" as Load into it makes one.
