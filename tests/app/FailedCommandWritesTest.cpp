@@ -13,6 +13,7 @@
 #include "FixtureProjects.h"
 
 #include "app/dialogs/UnitTypeForm.h"
+#include "app/legacy/LegacyIODialogs.h"
 #include "app/legacy/LinkMappingForm.h"
 #include "app/legacy/MappingConfigForm.h"
 #include "app/legacy/MappingDialogControls.h"
@@ -21,6 +22,7 @@
 #include "app/mainwindow/TreeController.h"
 #include "app/mainwindow/UnitController.h"
 #include "app/pages/GeneralPage.h"
+#include "app/pages/LegacyIOPages.h"
 #include "app/pages/MappingsPage.h"
 #include "app/pages/NodeKinds.h"
 #include "app/pages/PageHost.h"
@@ -29,6 +31,7 @@
 #include "app/r720/R720Pages.h"
 #include "devices/r720/BlockMaps720RMT.h"
 #include "devices/r720/Unit720RMT.h"
+#include "foundation/core/WriteDoor.h"
 #include "legacy/image240c/Map240c.h"
 #include "legacy/image240c/Maps240c.h"
 #include "legacy/mappings/Mapping.h"
@@ -46,10 +49,12 @@
 #include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
 
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -58,6 +63,8 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace tarvix::test {
 namespace {
@@ -265,6 +272,18 @@ protected:
         EXPECT_TRUE(modal.ScriptUsedUp());
     }
 
+    // The information boxes shown, but for the note a unit being made
+    // gives of its secondary address on its way (before the command's
+    // writes are done): none of them may come from a command that failed.
+    static int SuccessNotices()
+    {
+        int notices = TestPrompt().CountOf(TMsgDlgType::mtInformation);
+        for (const QString& text : TestPrompt().Texts())
+            if (text.startsWith(QLatin1String("Unit created with Secondary Address")))
+                --notices;
+        return notices;
+    }
+
     // Runs the command while the project's writes fail; every file stays as
     // it was, memory and the tree hold what they held, one error is shown
     // and nothing else, and the project opened again is the one before.
@@ -284,11 +303,59 @@ protected:
         EXPECT_EQ(ChangedFiles(before).join(u' ').toStdString(), "");
         EXPECT_EQ(Held(), held);
         EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1) << TestPrompt().Texts().join(u'\n').toStdString();
-        EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtInformation), 0)
-            << TestPrompt().Texts().join(u'\n').toStdString();
+        EXPECT_EQ(SuccessNotices(), 0) << TestPrompt().Texts().join(u'\n').toStdString();
         TestPrompt().Clear();
         ASSERT_NO_FATAL_FAILURE(Reopen());
         EXPECT_EQ(Held(), held);
+    }
+
+    // Runs the command with its nth project write failing, for n = 1, 2, ...
+    // until the command ends before its nth write: each failed run leaves
+    // every file as it was, memory and the tree as they were, one error and
+    // nothing else, and the same project after a reopen; no run writes a
+    // project file outside a command. The last run, which every write
+    // passed, ends without an error. Answers the command's count of writes.
+    int ExpectWholeForEveryWrite(const std::function<void()>& command)
+    {
+        QStringList outside;
+        const TWriteOutsideCommandHandler previous =
+            SetWriteOutsideCommandHandler([&outside](const QString& path) { outside << path; });
+        const auto restore = qScopeGuard([&] { SetWriteOutsideCommandHandler(previous); });
+        for (int nth = 1; nth < 500; ++nth) {
+            SCOPED_TRACE("write " + std::to_string(nth) + " fails");
+            const QMap<QString, QByteArray> before = FolderFiles();
+            const std::string held = Held();
+            TestPrompt().Clear();
+            outside.clear();
+            const int passed = ProjectWritesPassed();
+            {
+                TScopedWriteFailure failure(nth);
+                command();
+                for (int turn = 0; turn < 5; ++turn)
+                    QCoreApplication::processEvents();
+            }
+            const int writes = ProjectWritesPassed() - passed;
+            EXPECT_EQ(outside.join(u' ').toStdString(), "");
+            if (writes < nth) {
+                // Every write passed: the command went through.
+                EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 0)
+                    << TestPrompt().Texts().join(u'\n').toStdString();
+                return nth - 1;
+            }
+            EXPECT_EQ(ChangedFiles(before).join(u' ').toStdString(), "");
+            EXPECT_EQ(Held(), held);
+            EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+            EXPECT_EQ(SuccessNotices(), 0) << TestPrompt().Texts().join(u'\n').toStdString();
+            TestPrompt().Clear();
+            if (HasFailure())
+                return -1;
+            Reopen();
+            if (HasFatalFailure())
+                return -1;
+            EXPECT_EQ(Held(), held);
+        }
+        ADD_FAILURE() << "the command never ended before its failing write";
+        return -1;
     }
 
     int FCopies = 0;
@@ -479,6 +546,117 @@ TEST_F(FailedCommandWrites, EachCommandIsWholeOrNotAtAll)
              ASSERT_NE(maps, nullptr);
              EXPECT_EQ(maps->Count(), 1);
          }},
+        {"a unit renamed on its page", "legacy", nullptr,
+         [&] {
+             ASSERT_TRUE(Click(UnitNode(QStringLiteral("Pump House"))));
+             auto* page = qobject_cast<TUnitPage*>(Window->Pages->CurrentPage());
+             ASSERT_NE(page, nullptr);
+             page->UnitName_Edit->setFocus();
+             page->UnitName_Edit->end(false);
+             QTest::keyClicks(page->UnitName_Edit, QStringLiteral(" X"));
+             QTest::keyClick(page->UnitName_Edit, Qt::Key_Return);
+         },
+         [&] { EXPECT_NE(Named(QStringLiteral("Pump House X")), nullptr); }},
+        {"New Unit of a 240-1", "legacy", nullptr, [&] { NewUnitAt(QStringLiteral("240-1"), 20); },
+         [&] { EXPECT_NE(Named(QStringLiteral("240-1#20")), nullptr); }},
+        {"Change Unit Type of a 240-2 to a 240-3", "legacy", nullptr,
+         [&] { ChangeTypeOf(QStringLiteral("Pump House"), QStringLiteral("240-3")); },
+         [&] {
+             TUnit* retyped = Named(QStringLiteral("Pump House"));
+             ASSERT_NE(retyped, nullptr);
+             EXPECT_TRUE(retyped->GetTypeName().startsWith(QStringLiteral("240-3")));
+         }},
+        {"Change Address on a unit's page", "legacy", nullptr,
+         [&] {
+             ASSERT_TRUE(Click(UnitNode(QStringLiteral("Pump House"))));
+             auto* page = qobject_cast<TUnitPage*>(Window->Pages->CurrentPage());
+             ASSERT_NE(page, nullptr);
+             Dialogs.PickAnswer = true;
+             Dialogs.PickedAddress = 15;
+             page->ChangeAddr_BitBtn->click();
+         },
+         [&] { EXPECT_EQ(Named(QStringLiteral("Pump House"))->GetLowestAddress(), 15); }},
+        {"a gateway's protocol changed", "legacy", nullptr,
+         [&] {
+             ASSERT_TRUE(Click(UnitNode(QStringLiteral("Control Room"))));
+             auto* page = qobject_cast<TUnitPage*>(Window->Pages->CurrentPage());
+             ASSERT_NE(page, nullptr);
+             TScriptedModal modal;
+             modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+                 QComboBox* protocols = form.ProtocolTypes_ComboBox;
+                 protocols->setCurrentIndex(protocols->currentIndex() == 0 ? 1 : 0);
+                 form.OK_BitBtn->click();
+             });
+             TestPrompt().Answer(mrOk); // "Are you sure you want to change the Protocol Type ..."
+             page->ChangeProtocol_Button->click();
+             EXPECT_TRUE(modal.ScriptUsedUp());
+         },
+         [&] { EXPECT_NE(Named(QStringLiteral("Control Room"))->GetProtocolTypeIndex(), 11); }},
+        {"a new mapping from the mapping dialog", "legacy", nullptr,
+         [&] {
+             TMappingsPage* page = MappingsPageOf(QStringLiteral("Pump House"));
+             ASSERT_NE(page, nullptr);
+             TScriptedModal modal;
+             modal.Expect<TMappingConfig_Form>([&](TMappingConfig_Form& form) {
+                 TLegacyRowsList& list = *form.OrigIO_ListView;
+                 for (int row = 0; row < list.Count(); ++row)
+                     if (list.Caption(row) == QLatin1String("Digital Input 1"))
+                         list.SelectOnly(row);
+                 form.DestUnit_ListView->SelectRow(
+                     form.DestUnit_ListView->RowOfUnit(Named(QStringLiteral("Well Pump"))));
+                 TLegacyRowsList& outputs = *form.DestIO_ListView;
+                 for (int row = 0; row < outputs.Count(); ++row)
+                     if (outputs.Caption(row) == QLatin1String("Digital Output 1"))
+                         outputs.SelectOnly(row);
+                 form.OK_BitBtn->click();
+             });
+             page->NewIOMapping_BitBtn->click();
+             modal.DropUnusedSteps();
+         },
+         [&] {
+             const auto* maps = dynamic_cast<const TMappings*>(Named(QStringLiteral("Pump House"))->GetMaps());
+             ASSERT_NE(maps, nullptr);
+             EXPECT_EQ(maps->Count(), 1);
+         }},
+        {"update times of two rows edited together", "legacy", nullptr,
+         [&] {
+             TTreeNode* node =
+                 Window->Tree->FindUnitChildNode(Named(QStringLiteral("Pump House")), NodeKinds::UpdateTimes);
+             ASSERT_TRUE(node && Click(node));
+             auto* page = qobject_cast<TUpdateTimesPage*>(Window->Pages->MadePageOfKind(NodeKinds::UpdateTimes));
+             ASSERT_NE(page, nullptr);
+             TRowListView& list = *page->UpdateTimes_ListView;
+             ASSERT_GE(list.Model()->Count(), 3);
+             list.clearSelection();
+             for (int row : {1, 2})
+                 list.selectionModel()->select(list.Model()->index(row, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+             TScriptedModal modal;
+             modal.Expect<TTheUpdatetimesForm>([](TTheUpdatetimesForm& form) {
+                 form.Days_Edit->setText(QStringLiteral("00"));
+                 form.Hours_Edit->setText(QStringLiteral("00"));
+                 form.Mins_Edit->setText(QStringLiteral("07"));
+                 form.Secs_Edit->setText(QStringLiteral("00"));
+                 form.OK_BitBtn->click();
+             });
+             page->EditUpdateTime_BitBtn->click();
+             modal.DropUnusedSteps();
+         },
+         [&] {
+             TTreeNode* node =
+                 Window->Tree->FindUnitChildNode(Named(QStringLiteral("Pump House")), NodeKinds::UpdateTimes);
+             ASSERT_TRUE(node && Click(node));
+             auto* page = qobject_cast<TUpdateTimesPage*>(Window->Pages->MadePageOfKind(NodeKinds::UpdateTimes));
+             ASSERT_NE(page, nullptr);
+             const TRowListModel& model = *page->UpdateTimes_ListView->Model();
+             for (int row : {1, 2}) {
+                 QStringList cells{model.Caption(row)};
+                 for (int index = 0; index < model.SubItemCount(row); ++index)
+                     cells << model.SubItem(row, index);
+                 EXPECT_TRUE(cells.join(u'|').contains(QStringLiteral("00:00:07:00")))
+                     << cells.join(u'|').toStdString();
+             }
+         }},
     };
     std::size_t ran = 0;
     for (const TCommandRow& row : rows) {
@@ -489,12 +667,11 @@ TEST_F(FailedCommandWrites, EachCommandIsWholeOrNotAtAll)
             ASSERT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 0) << TestPrompt().Texts().join(u'\n').toStdString();
             ASSERT_NO_FATAL_FAILURE(Reopen());
         }
+        // A disk that takes nothing, then each write in turn refused.
         ASSERT_NO_FATAL_FAILURE(ExpectNothingKept(row.Command));
-        TestPrompt().Clear();
-        row.Command();
-        for (int turn = 0; turn < 5; ++turn)
-            QCoreApplication::processEvents();
-        EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 0) << TestPrompt().Texts().join(u'\n').toStdString();
+        const int writes = ExpectWholeForEveryWrite(row.Command);
+        ASSERT_FALSE(HasFailure()) << "stopped at the first failing write";
+        EXPECT_GT(writes, 0);
         ASSERT_NO_FATAL_FAILURE(Reopen());
         row.Stored();
         ++ran;
