@@ -44,11 +44,13 @@
 #include "n8model/units/UnitsN8.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
+#include "views/n8/BroadcastUnitSelectorForm.h"
 #include "views/n8/UnitN8Frames.h"
 #include "views/tables/RowListModel.h"
 #include "views/tree/FrameViewConfigNavigator.h"
 #include "views/tree/ProjectTreeModel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -361,6 +363,18 @@ protected:
     int FCopies = 0;
 };
 
+// The unit dialogs with the program's own broadcast group selector.
+class TBroadcastSelectorDialogs : public TFakeUnitDialogs
+{
+public:
+    int ShowBroadcastUnitSelector(QObject* owner, TUnitBase* unit) override
+    {
+        auto* parent = qobject_cast<QWidget*>(owner);
+        TForm_ViewUnitBroadcastUnitSelector form(parent ? parent->window() : nullptr, unit);
+        return form.ShowModal();
+    }
+};
+
 struct TCommandRow
 {
     const char* Name;
@@ -427,6 +441,28 @@ TEST_F(FailedCommandWrites, EachCommandIsWholeOrNotAtAll)
              unitPage->Button_UnitAddress->click();
          },
          [&] { EXPECT_EQ(Named(QStringLiteral("North Field"))->GetAddressText(), QStringLiteral("15")); }},
+        {"the N8 unit page's broadcast group", "n8", nullptr,
+         [&] {
+             TBroadcastSelectorDialogs dialogs;
+             const TScopedInstall<IUnitDialogs*> install(UnitDialogsSeam(), &dialogs);
+             auto* page = dynamic_cast<TFrame_ViewUnit*>(N8PageOf(QStringLiteral("North Field")));
+             ASSERT_NE(page, nullptr);
+             ASSERT_TRUE(Named(QStringLiteral("North Field"))->GetBroadcastAddressRef().isEmpty());
+             TScriptedModal modal;
+             modal.Expect<TForm_ViewUnitBroadcastUnitSelector>([](TForm_ViewUnitBroadcastUnitSelector& form) {
+                 ASSERT_EQ(form.ListView_Units->Model()->Count(), 1);
+                 form.ListView_Units->selectionModel()->setCurrentIndex(form.ListView_Units->Model()->index(0, 0),
+                                                                        QItemSelectionModel::ClearAndSelect |
+                                                                            QItemSelectionModel::Rows);
+                 form.Button_OK->click();
+             });
+             page->Button_BroadcastAddress->click();
+             EXPECT_TRUE(modal.ScriptUsedUp());
+         },
+         [&] {
+             EXPECT_EQ(Named(QStringLiteral("North Field"))->GetBroadcastAddressRef(),
+                       Named(QStringLiteral("All Valves"))->GetUnitID());
+         }},
         {"New block mapping of a 720R-MT to a 240-C register", "legacy", nullptr,
          [&] { NewBlockMapping(QStringLiteral("Level"), QStringLiteral("Control Room"), QStringLiteral("100")); },
          [&] {

@@ -580,11 +580,10 @@ void TFrame_ViewUnit::BroadcastAddressClick()
 {
     if (!FUnit)
         return;
-    try {
-        FUnit->SelectBroadcastGroup(this);
-    } catch (const Exception& error) {
-        ShowError(error.Message());
-    }
+    // The group chosen is one command: a write that fails puts the project
+    // back and reads it again (this page with it) before the one message.
+    TUnit* unit = FUnit;
+    RunProjectChange(unit->GetProject(), [unit, this] { return unit->SelectBroadcastGroup(this) == mrOk; });
 }
 
 // ---- TFrame_ViewUnitN8 ---------------------------------------------------------------------------------
