@@ -27,6 +27,7 @@
 #include "app/pages/NodeKinds.h"
 #include "app/pages/PageHost.h"
 #include "app/pages/UnitPage.h"
+#include "app/pages/UnitsSerial.h"
 #include "app/r720/Mapping720RMTForm.h"
 #include "app/r720/R720Pages.h"
 #include "devices/r720/BlockMaps720RMT.h"
@@ -348,6 +349,9 @@ protected:
             EXPECT_EQ(Held(), held);
             EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1) << TestPrompt().Texts().join(u'\n').toStdString();
             EXPECT_EQ(SuccessNotices(), 0) << TestPrompt().Texts().join(u'\n').toStdString();
+            // The error gives the system's reason.
+            EXPECT_TRUE(TestPrompt().Texts().join(u'\n').contains(qt_error_string(ENOSPC)))
+                << TestPrompt().Texts().join(u'\n').toStdString();
             TestPrompt().Clear();
             if (HasFailure())
                 return -1;
@@ -518,6 +522,25 @@ TEST_F(FailedCommandWrites, EachCommandIsWholeOrNotAtAll)
              EXPECT_EQ(reservoir->GetBlockMaps()->GetCount(), 1);
              EXPECT_EQ(reservoir->GetLowestAddress(), 12);
          }},
+        {"a new 260S serial unit under its host", "legacy", nullptr,
+         [&] {
+             TTreeNode* serial = NodeAt(QStringLiteral("Units/Well Pump/Serial Units"));
+             ASSERT_TRUE(Click(serial));
+             auto* frame = Window->findChild<TFrame_UnitsSerial*>();
+             ASSERT_TRUE(frame && frame->AddSerialUnit_BitBtn->isEnabled());
+             Dialogs.PickAnswer = true;
+             Dialogs.PickedAddress = 104;
+             TestPrompt().Answer(mrYes); // "Do you wish to manually select the address?"
+             TScriptedModal modal;
+             modal.Expect<TTheUnitType_Form>([](TTheUnitType_Form& form) {
+                 form.UnitTypes_ComboBox->setCurrentIndex(
+                     form.UnitTypes_ComboBox->findText(QStringLiteral("260S-11 (DIO)"), Qt::MatchFixedString));
+                 form.OK_BitBtn->click();
+             });
+             frame->AddSerialUnit_BitBtn->click();
+             EXPECT_TRUE(modal.ScriptUsedUp());
+         },
+         [&] { EXPECT_EQ(Units().GetCount(), 6); }},
         {"New Unit of a 240-2 (pulse rates)", "legacy", nullptr, [&] { NewUnitAt(QStringLiteral("240-2"), 20); },
          [&] { EXPECT_NE(Named(QStringLiteral("240-2#20")), nullptr); }},
         {"Copy Unit of a 240-2 (pulse rates)", "legacy", nullptr,

@@ -49,6 +49,7 @@
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
+#include "views/commslog/TheCommsForm.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/UserCfgAddForm.h"
 #include "views/n8connect/UnitConnectForm.h"
@@ -1548,6 +1549,55 @@ TEST_F(Session, ASystemAddressAFullDiskRefusesIsShownAsBeforeAfterTheError)
     EXPECT_TRUE(shown.startsWith(QStringLiteral("The project setting System Address could not be saved.")))
         << shown.toStdString();
     EXPECT_EQ(field, QString::number(before));
+}
+
+// The Communications Log open on Pump House while its rename fails on a
+// full disk: the one error, and the log stays open on the unit as the
+// project read again holds it.
+TEST_F(Session, TheCommunicationsLogStaysOnItsUnitWhenAFailedCommandReadsTheProjectAgain)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/legacy")), folder));
+    const QStringList pump = {QStringLiteral("Waterworks"), QStringLiteral("Units"), QStringLiteral("Pump House")};
+    QString shown;
+    QString bound;
+    QString expected;
+    bool visible = false;
+    const int code = Run([&](TTheMainForm& window) {
+        OpenProject(folder);
+        SelectNode(pump);
+        User.WaitIdle(QStringLiteral("the unit page"));
+        User.Click(QStringLiteral("the Diagnostics button"), Control(QStringLiteral("Diagnostics_BitBtn")));
+        User.Then(
+            QStringLiteral("the Communications Log shown"),
+            [] { return ExistingComms_Form() && ExistingComms_Form()->isVisible(); }, [] {});
+        FillDisk(folder);
+        User.Then(
+            QStringLiteral("type X at the end of the unit's name"),
+            [this] { return Control<QLineEdit>(QStringLiteral("UnitName_Edit"))() != nullptr; },
+            [this] {
+                auto* edit = static_cast<QLineEdit*>(Control<QLineEdit>(QStringLiteral("UnitName_Edit"))());
+                edit->setFocus();
+                edit->end(false);
+                QTest::keyClick(edit, Qt::Key_X, Qt::ShiftModifier);
+            });
+        User.TakeError(QStringLiteral("the one error"), shown);
+        User.WaitIdle(QStringLiteral("back at the unit page"));
+        User.Check(QStringLiteral("the log on the unit read again"), [&] {
+            TTheComms_Form* log = ExistingComms_Form();
+            visible = log && log->isVisible();
+            bound = log ? log->BoundUnitID() : QString();
+            const TUnitBase* unit = window.Session->Units()->FindByName(QStringLiteral("Pump House"));
+            expected = unit ? unit->GetUnitID() : QStringLiteral("(none)");
+        });
+        UnlockAndCompare(folder);
+        ExitDecliningBackup();
+    });
+    FFull.reset();
+    EXPECT_EQ(code, 0) << User.Log().join(u'\n').toStdString();
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(bound, expected);
 }
 
 // A new System Address typed and its update answered Cancel at the
