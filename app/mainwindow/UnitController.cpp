@@ -426,8 +426,17 @@ void TUnitController::DeleteUnit_BitBtnClick()
     if (!ProjectOpen() || !unit)
         return;
     const bool n8 = IsN8Unit(unit);
+    const QString id = unit->GetUnitID();
+    const int readAgain = ProjectReadAgainCount();
     // A delete whose records could not all be removed leaves the unit: the
-    // project is put back as it was.
+    // project is put back as it was, and the unit's node is selected again
+    // (its node went before the failure was known).
+    const auto reselect = qScopeGuard([this, id, readAgain] {
+        TUnits* units = Units();
+        TUnit* again = ProjectReadAgainCount() != readAgain && units ? units->FindByID(id) : nullptr;
+        if (TTreeNode* node = again ? FContext.Tree->FindNodeOfUnit(again) : nullptr)
+            FContext.Tree->SelectNode(node);
+    });
     RunProjectChange(Project(), [&] {
         if (!unit->ConfirmAndDelete())
             return false;

@@ -205,12 +205,9 @@ void TProjectPage::UpdateSystemAddress_SpeedButtonClick()
     TProject* project = Project();
     if (!project)
         return;
-    // Cancel drops the typed address: the field shows the one in force.
     if (MessageDlg(QStringLiteral("If the system address is changed all units will need to be reprogrammed."),
-                   TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk) {
-        CancelSystemAddress_SpeedButtonClick();
+                   TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk)
         return;
-    }
     bool integer = false;
     const int address = SystemAddress_Edit->text().trimmed().toInt(&integer);
     if (!integer)

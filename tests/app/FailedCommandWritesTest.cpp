@@ -167,6 +167,15 @@ protected:
         return held.join(u'\n').toStdString();
     }
 
+    // The captions from the project node down to the selected node.
+    QString SelectedPath() const
+    {
+        QStringList path;
+        for (const TTreeNode* node = Window->Tree->Selected(); node; node = node->GetParent())
+            path.prepend(node->GetText());
+        return path.join(u'/');
+    }
+
     TTreeNode* UnitNode(const QString& name) const { return Window->Tree->FindNodeOfUnit(Named(name)); }
 
     // The shown N8 unit page of the unit, after a click on its node.
@@ -504,6 +513,10 @@ TEST_F(FailedCommandWrites, EachCommandIsWholeOrNotAtAll)
              ASSERT_TRUE(Click(UnitNode(QStringLiteral("Flow Meter"))));
              answerYes();
              Window->Tree->Context_Delete->trigger();
+             // Refused, the unit stays selected.
+             if (Named(QStringLiteral("Flow Meter"))) {
+                 EXPECT_EQ(SelectedPath(), QStringLiteral("Waterworks/Units/Well Pump/Serial Units/Flow Meter"));
+             }
          },
          [&] {
              EXPECT_EQ(Named(QStringLiteral("Flow Meter")), nullptr);

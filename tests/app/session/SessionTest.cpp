@@ -1600,10 +1600,11 @@ TEST_F(Session, TheCommunicationsLogStaysOnItsUnitWhenAFailedCommandReadsTheProj
     EXPECT_EQ(bound, expected);
 }
 
-// A new System Address typed and its update answered Cancel at the
-// reprogramming warning: the field shows the address in force again and
-// nothing is left pending (the program ends without asking about it).
-TEST_F(Session, ASystemAddressCancelledAtTheWarningIsShownAsBefore)
+// A new System Address typed and not applied, then the window closed: the
+// pending entry's question answered Cancel drops it, and the close called off
+// at the backup question leaves the project page showing the address in
+// force, nothing pending (the program then ends without asking about it).
+TEST_F(Session, ASystemAddressDroppedAtThePendingEntryQuestionIsShownAsBefore)
 {
     const QString folder = Scratch.filePath(QStringLiteral("legacy"));
     ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/legacy")), folder));
@@ -1617,11 +1618,13 @@ TEST_F(Session, ASystemAddressCancelledAtTheWarningIsShownAsBefore)
         User.Check(QStringLiteral("the address in force"),
                    [&] { before = window.Session->Project()->GetSystemAddress(); });
         TypeInto(QStringLiteral("SystemAddress_Edit"), QStringLiteral("100"), false);
-        User.Click(QStringLiteral("the System Address's update button"),
-                   Control(QStringLiteral("UpdateSystemAddress_SpeedButton")));
-        User.Answer(QStringLiteral("If the system address is changed all units will need to be reprogrammed."),
+        User.Then(
+            QStringLiteral("the window's close button"), [] { return true; },
+            [&window] { window.windowHandle()->close(); });
+        User.Answer(QStringLiteral("has not been saved"), QStringLiteral("Cancel"));
+        User.Answer(QStringLiteral("Would like to save a backup copy of the current project"),
                     QStringLiteral("Cancel"));
-        User.WaitIdle(QStringLiteral("back at the project page"));
+        User.WaitIdle(QStringLiteral("the close called off"));
         User.Check(QStringLiteral("the field shows the address in force"), [&] {
             auto* edit = static_cast<QLineEdit*>(Control<QLineEdit>(QStringLiteral("SystemAddress_Edit"))());
             ASSERT_NE(edit, nullptr);
@@ -1631,7 +1634,7 @@ TEST_F(Session, ASystemAddressCancelledAtTheWarningIsShownAsBefore)
         });
         ExitDecliningBackup();
     });
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, 0) << User.Log().join(u'\n').toStdString();
     ASSERT_NE(before, 100);
     EXPECT_EQ(field, QString::number(before));
     EXPECT_TRUE(settled);
