@@ -1,15 +1,23 @@
 // The commands that change a project, each run on a copy of a fixture
-// project while a write of the project's files fails: the N8 unit page's
-// own Delete Unit and Unit Address, Delete Unit from the navigator's menu
-// (also of a unit other units' mappings write to), the 720R-MT's block
-// mappings New, Edit and Delete, Link Mapping on a gateway's link mappings
-// page, Delete Unit and Change Unit Type of a 720R-MT, Delete Unit of a
-// serial unit a block mapping writes to, New Unit and Copy Unit of a unit
-// with pulse rates, and a mapping linked into a 240-C gateway. Each must
-// leave every file of the project as it was, byte for byte, memory and the
-// tree as the files hold them (mappings of other units included), show
-// exactly one error and no success, and open again as before; with every
-// write allowed each stores its change.
+// project with each of its project writes failing in turn (the first, the
+// second, ... until the command ends before its failing write), and once on
+// a disk that takes nothing: the N8 unit page's own Delete Unit, Unit
+// Address and broadcast group, Delete Unit from the navigator's menu of a
+// unit another unit's mapping writes to, the 720R-MT's block mappings New,
+// Edit and Delete, Delete Unit and Change Unit Type of a 720R-MT, Delete
+// Unit of a serial unit a block mapping writes to, a 260S serial unit added
+// under its host, New Unit and Copy Unit of a unit with pulse rates, a
+// mapping linked into a 240-C gateway's register, Link Mapping on a
+// gateway's link mappings page, a rename, New Unit, Change Unit Type,
+// Change Address, a gateway's protocol change, a new mapping from the
+// mapping dialog and two rows edited together. Each failed run must leave
+// every file of the project as it was, byte for byte, memory and the tree as
+// the files hold them (mappings of other units included), show exactly one
+// error, giving the system's reason, and no success, write nothing outside a
+// command, and open again as before; with every write allowed each stores
+// its change.
+//
+// Config.Dat made read-only while the project is open is a case of its own.
 #include "FixtureProjects.h"
 
 #include "app/dialogs/UnitTypeForm.h"
@@ -400,7 +408,13 @@ struct TCommandRow
     std::function<void()> Stored;
 };
 
-TEST_F(FailedCommandWrites, EachCommandIsWholeOrNotAtAll)
+// One test for each command of the table below.
+constexpr int CommandCount = 22;
+
+class FailedCommandWritesEach : public FailedCommandWrites, public ::testing::WithParamInterface<int>
+{};
+
+TEST_P(FailedCommandWritesEach, CommandIsWholeOrNotAtAll)
 {
     const auto answerYes = [] { TestPrompt().Answer(mrYes); };
     // A second N8 at 20, into which North Field's mapping "Valve Run"
@@ -482,6 +496,28 @@ TEST_F(FailedCommandWrites, EachCommandIsWholeOrNotAtAll)
              auto* reservoir = dynamic_cast<TUnit720RMT*>(Named(QStringLiteral("Reservoir")));
              ASSERT_EQ(reservoir->GetBlockMaps()->GetCount(), 1);
              EXPECT_EQ(reservoir->GetBlockMaps()->Entry(0)->GetName(), QStringLiteral("Level"));
+         }},
+        {"Edit of a 720R-MT's block mapping", "legacy",
+         [&] { NewBlockMapping(QStringLiteral("Level"), QStringLiteral("Control Room"), QStringLiteral("100")); },
+         [&] {
+             TFrame_720RMTMappingsTable* table = ReservoirTable();
+             ASSERT_NE(table, nullptr);
+             ASSERT_EQ(table->Model()->Count(), 1);
+             table->Model()->SelectAndShow(0);
+             TScriptedModal modal;
+             modal.Expect<TForm_720RMTMapping>([](TForm_720RMTMapping& form) {
+                 form.Edit_MappingName->setText(QStringLiteral("Tank Level"));
+                 form.OK_BitBtn->click();
+                 if (form.isVisible())
+                     form.Cancel_BitBtn->click();
+             });
+             table->BitBtn_Edit->click();
+             EXPECT_TRUE(modal.ScriptUsedUp());
+         },
+         [&] {
+             auto* reservoir = dynamic_cast<TUnit720RMT*>(Named(QStringLiteral("Reservoir")));
+             ASSERT_EQ(reservoir->GetBlockMaps()->GetCount(), 1);
+             EXPECT_EQ(reservoir->GetBlockMaps()->Entry(0)->GetName(), QStringLiteral("Tank Level"));
          }},
         {"Delete of a 720R-MT's block mapping", "legacy",
          [&] { NewBlockMapping(QStringLiteral("Level"), QStringLiteral("Control Room"), QStringLiteral("100")); },
@@ -730,26 +766,25 @@ TEST_F(FailedCommandWrites, EachCommandIsWholeOrNotAtAll)
              }
          }},
     };
-    std::size_t ran = 0;
-    for (const TCommandRow& row : rows) {
-        SCOPED_TRACE(row.Name);
-        ASSERT_NO_FATAL_FAILURE(OpenFresh(QString::fromLatin1(row.Fixture)));
-        if (row.Prepare) {
-            ASSERT_NO_FATAL_FAILURE(row.Prepare());
-            ASSERT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 0) << TestPrompt().Texts().join(u'\n').toStdString();
-            ASSERT_NO_FATAL_FAILURE(Reopen());
-        }
-        // A disk that takes nothing, then each write in turn refused.
-        ASSERT_NO_FATAL_FAILURE(ExpectNothingKept(row.Command));
-        const int writes = ExpectWholeForEveryWrite(row.Command);
-        ASSERT_FALSE(HasFailure()) << "stopped at the first failing write";
-        EXPECT_GT(writes, 0);
+    ASSERT_EQ(rows.size(), std::size_t(CommandCount));
+    const TCommandRow& row = rows.at(std::size_t(GetParam()));
+    SCOPED_TRACE(row.Name);
+    ASSERT_NO_FATAL_FAILURE(OpenFresh(QString::fromLatin1(row.Fixture)));
+    if (row.Prepare) {
+        ASSERT_NO_FATAL_FAILURE(row.Prepare());
+        ASSERT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 0) << TestPrompt().Texts().join(u'\n').toStdString();
         ASSERT_NO_FATAL_FAILURE(Reopen());
-        row.Stored();
-        ++ran;
     }
-    EXPECT_EQ(ran, rows.size());
+    // A disk that takes nothing, then each write in turn refused.
+    ASSERT_NO_FATAL_FAILURE(ExpectNothingKept(row.Command));
+    const int writes = ExpectWholeForEveryWrite(row.Command);
+    ASSERT_FALSE(HasFailure()) << "stopped at the first failing write";
+    EXPECT_GT(writes, 0);
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    row.Stored();
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, FailedCommandWritesEach, ::testing::Range(0, CommandCount));
 
 } // namespace
 } // namespace tarvix::test
