@@ -324,6 +324,9 @@ protected:
         EXPECT_EQ(Held(), held);
         EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1) << TestPrompt().Texts().join(u'\n').toStdString();
         EXPECT_EQ(SuccessNotices(), 0) << TestPrompt().Texts().join(u'\n').toStdString();
+        // The error gives the system's reason.
+        EXPECT_FALSE(TestPrompt().Texts().join(u'\n').contains(QStringLiteral("Unknown error")))
+            << TestPrompt().Texts().join(u'\n').toStdString();
         TestPrompt().Clear();
         ASSERT_NO_FATAL_FAILURE(Reopen());
         EXPECT_EQ(Held(), held);
