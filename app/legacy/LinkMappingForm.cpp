@@ -1,6 +1,7 @@
 #include "app/legacy/LinkMappingForm.h"
 
 #include "app/dialogs/DialogControls.h"
+#include "app/legacy/MappingDialogControls.h"
 #include "devices/r720/Unit720RMT.h"
 #include "foundation/services/Prompt.h"
 #include "legacy/image240c/Map240c.h"
@@ -426,6 +427,12 @@ void TLinkMapping_Form::OK_BitBtnClick()
                                                    false) != nullptr ||
                     Mapping->IsSentBy(*FSource);
     } catch (const Exception& error) {
+        // Inside a command the failure ends it: the command puts back what
+        // the unit began and shows the message once.
+        if (LeaveFailedApplyToCommand(error)) {
+            done(mrCancel);
+            return;
+        }
         done(mrOk);
         ShowError(error.Message());
         return;

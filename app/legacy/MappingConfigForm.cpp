@@ -3,7 +3,9 @@
 #include "app/dialogs/DialogControls.h"
 #include "app/legacy/CommsMappingConfigForm.h"
 #include "app/legacy/MappingDialogControls.h"
+#include "foundation/core/Exceptions.h"
 #include "foundation/services/Prompt.h"
+#include "foundation/text/TextConversions.h"
 #include "legacy/image240c/Map240c.h"
 #include "legacy/image240c/Maps240c.h"
 #include "legacy/image240c/RegisterSelection.h"
@@ -1240,9 +1242,16 @@ TMappingConfig_Form::TApplyResult TMappingConfig_Form::ApplyControls(TMapping* m
             MoveToSpareAddress(destination);
             FRetryThisOne = FRunning;
             return arFailed;
-        } catch (const std::exception&) {
+        } catch (const EOutOfImageLcns&) {
+            linked = false;
+        } catch (const EIOs&) {
+            linked = false;
+        } catch (const EConvertError&) {
             linked = false;
         }
+        // A register the destination cannot take is refused here; any other
+        // failure (a table or file that refused a write) ends the command
+        // with its own message.
         if (!linked) {
             ShowMappingError(QStringLiteral("Invalid I/O Register! Mapping not saved."));
             DropFailedMapping(mapping, &before);

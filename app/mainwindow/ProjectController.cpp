@@ -17,6 +17,7 @@
 #include "foundation/settings/TarvixRegistry.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
+#include "views/commslog/TheCommsForm.h"
 #include "views/tree/ProjectTreeModel.h"
 
 #include <QAction>
@@ -328,8 +329,30 @@ bool TProjectController::ReloadProject(const std::function<bool()>& whileClosed)
     const QString iniFileName = project->GetIniFileName();
     const QStringList selected = CaptionPath(FContext.Tree->Selected());
     // Nothing shown is applied and nothing freed writes itself: what the
-    // files held before the command is what the project is read from.
-    CloseCommsMonitor(false);
+    // files held before the command is what the project is read from. The
+    // page shown goes with its tree: what it held unsettled goes with it,
+    // unasked.
+    FContext.Pages->EntrySettled();
+    FContext.Pages->PageApplied = true;
+    // The Communications Log stays open over it: it lets go of its unit now
+    // and takes the same unit again once the project is read.
+    QPointer<TTheComms_Form> log = ExistingComms_Form();
+    if (log && !log->isVisible())
+        log = nullptr;
+    const QString logUnitID = log ? log->BoundUnitID() : QString();
+    if (log)
+        log->SetUnit(nullptr);
+    else
+        CloseCommsMonitor(false);
+    const auto rebindLog = [&] {
+        if (!log || logUnitID.isEmpty())
+            return;
+        TUnits* units = FContext.Session->Units();
+        if (TUnit* unit = units ? units->FindByID(logUnitID) : nullptr)
+            log->SetUnit(unit);
+        else
+            log->EndAndClose();
+    };
     try {
         FContext.Tree->ClearTree();
     } catch (...) {
@@ -349,7 +372,10 @@ bool TProjectController::ReloadProject(const std::function<bool()>& whileClosed)
         FContext.Tree->ExpandTree(false);
         if (TTreeNode* node = NodeOfCaptionPath(*FContext.Tree->TreeModel(), selected))
             FContext.Tree->SelectNode(node);
+        rebindLog();
     } catch (const std::exception& error) {
+        if (log)
+            log->EndAndClose();
         ClearAfterFailure();
         ShowError(MessageOf(error));
     }

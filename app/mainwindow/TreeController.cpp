@@ -183,7 +183,11 @@ bool TTreeController::Main_TreeViewChanging(TTreeNode* target)
                 project->SetBackedUp(false);
             return false;
         }
-        // Cancel: the typed value is dropped.
+        // Cancel: the typed value is dropped, and the page shows the value
+        // in force again (it stays in view when the move is then called
+        // off, as a close is at its backup question).
+        pages.EntrySettled();
+        pages.RefreshCurrentPage();
         pages.EntrySettled();
     }
     // The shown page stores its values whole or not at all. A failure

@@ -321,7 +321,8 @@ TUnit* TUnitController::MakeUnitToLoad(TTreeNode* parent, const QString& hostID)
     const TProject* project = FContext.Session ? FContext.Session->Project() : nullptr;
     TLoadStart start;
     if (project) {
-        start.Files = project->SnapshotFiles();
+        start.Files = std::make_shared<TProjectFilesJournal>();
+        start.BackedUp = project->GetBackedUp();
         start.SystemAddress = project->GetSystemAddress();
     }
     TUnit* unit = LoadUnit(parent, hostID);
@@ -361,7 +362,8 @@ void TUnitController::LoadNewUnitFromDevice()
             return;
         if (project->GetSystemAddress() != start->SystemAddress)
             project->SetSystemAddress(start->SystemAddress);
-        project->RestoreFiles(start->Files);
+        if (start->Files)
+            project->RestoreFiles(*start->Files, start->BackedUp);
     };
     bool loaded = false;
     try {
@@ -432,8 +434,17 @@ void TUnitController::DeleteUnit_BitBtnClick()
     if (!ProjectOpen() || !unit)
         return;
     const bool n8 = IsN8Unit(unit);
+    const QString id = unit->GetUnitID();
+    const int readAgain = ProjectReadAgainCount();
     // A delete whose records could not all be removed leaves the unit: the
-    // project is put back as it was.
+    // project is put back as it was, and the unit's node is selected again
+    // (its node went before the failure was known).
+    const auto reselect = qScopeGuard([this, id, readAgain] {
+        TUnits* units = Units();
+        TUnit* again = ProjectReadAgainCount() != readAgain && units ? units->FindByID(id) : nullptr;
+        if (TTreeNode* node = again ? FContext.Tree->FindNodeOfUnit(again) : nullptr)
+            FContext.Tree->SelectNode(node);
+    });
     RunProjectChange(Project(), [&] {
         if (!unit->ConfirmAndDelete())
             return false;
@@ -575,10 +586,11 @@ bool TUnitController::RetypeSelectedUnit()
     // it can take over is known: a change that ends without one puts every
     // file of the project back as it was.
     TProject* project = FContext.Session ? FContext.Session->Project() : nullptr;
-    const TProject::TFilesSnapshot files = project ? project->SnapshotFiles() : TProject::TFilesSnapshot();
+    TProjectFilesJournal files;
+    const bool backedUp = project && project->GetBackedUp();
     const auto restoreFiles = [&] {
         if (project)
-            project->RestoreFiles(files);
+            project->RestoreFiles(files, backedUp);
     };
     // A serial unit keeps its host: the new type is one a serial unit can
     // have, made under the host's "Serial Units" as Load into it makes one.

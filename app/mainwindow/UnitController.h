@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/legacy/LegacyServiceForms.h"
+#include "project/folder/ProjectFilesJournal.h"
 #include "project/folder/ProjectObject.h"
 
 #include <QObject>
@@ -15,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct TMainWindowContext;
@@ -148,7 +150,9 @@ private:
     struct TLoadStart
     {
         QString UnitID;
-        TProject::TFilesSnapshot Files;
+        // The files the commands since have written, as they were.
+        std::shared_ptr<TProjectFilesJournal> Files;
+        bool BackedUp = false;
         qint32 SystemAddress = 0;
     };
     std::optional<TLoadStart> FLoadStart;

@@ -780,9 +780,17 @@ void TLinkMappingsPage::Link240CMap_BitBtnClick()
     // A linked mapping leaves the list: it is listed again. Without a link
     // the list and its selection stay, unless a mapping it shows has gone
     // (rows are compared by pointer only: a mapping gone is freed).
-    if (!LinkMapping)
+    if (!LinkMapping || !FMaps)
         return;
-    if (LinkMapping(*mapping, unitSet) || !ListsOnlyHeldMappings())
+    // The link is one command: a row the tables refuse puts the project
+    // back and reads it again (this page with it) before the one message.
+    bool linked = false;
+    if (!RunProjectChange(FMaps->GetUnit().GetProject(), [&] {
+            linked = LinkMapping(*mapping, unitSet);
+            return true;
+        }))
+        return;
+    if (linked || !ListsOnlyHeldMappings())
         Fill();
 }
 

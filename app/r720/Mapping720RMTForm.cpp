@@ -11,6 +11,7 @@
 #include "legacy/io/InputOutputs.h"
 #include "legacy/mappings/UnitRetype.h"
 #include "n8model/units/UnitN8Class.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitInterfaces.h"
 #include "project/units/UnitObject.h"
@@ -1240,38 +1241,57 @@ void TFrame_720RMTMappingsTable::Changed(const TUserConfigEntry* selected)
 
 void TFrame_720RMTMappingsTable::BitBtn_NewClick()
 {
-    TBlockMaps720RMT* image = FUnit ? FUnit->GetBlockMaps() : nullptr;
+    TUnit720RMT* unit = FUnit.Get();
+    TBlockMaps720RMT* image = unit ? unit->GetBlockMaps() : nullptr;
     if (!image)
         return;
     if (TForm_720RMTMapping* form = MappingForm ? MappingForm() : nullptr)
-        form->MappingUnit = FUnit.Get();
+        form->MappingUnit = unit;
+    // The mapping, its gateway rows and the image file are one command: a
+    // write that fails puts the project back and reads it again (this
+    // unit and image with it) before the one message.
     const int before = image->GetCount();
-    if (image->CheckEntryLimit(true))
+    RunProjectChange(unit->GetProject(), [&] {
+        if (!image->CheckEntryLimit(true))
+            return false;
         Changed(image->GetCount() > before ? image->GetEntry(image->GetCount() - 1) : nullptr);
+        return true;
+    });
 }
 
 void TFrame_720RMTMappingsTable::BitBtn_EditClick()
 {
-    TBlockMaps720RMT* image = FUnit ? FUnit->GetBlockMaps() : nullptr;
+    TUnit720RMT* unit = FUnit.Get();
+    TBlockMaps720RMT* image = unit ? unit->GetBlockMaps() : nullptr;
     if (!image || !Model()->FirstSelectedRow())
         return;
     if (TForm_720RMTMapping* form = MappingForm ? MappingForm() : nullptr)
-        form->MappingUnit = FUnit.Get();
+        form->MappingUnit = unit;
     const TUserConfigEntry* edited = Model()->RowEntry(Model()->FirstSelectedRow());
-    if (image->CheckEntryLimit(false))
+    RunProjectChange(unit->GetProject(), [&] {
+        if (!image->CheckEntryLimit(false))
+            return false;
         Changed(edited);
+        return true;
+    });
 }
 
 void TFrame_720RMTMappingsTable::BitBtn_DeleteClick()
 {
-    TBlockMaps720RMT* image = FUnit ? FUnit->GetBlockMaps() : nullptr;
+    TUnit720RMT* unit = FUnit.Get();
+    TBlockMaps720RMT* image = unit ? unit->GetBlockMaps() : nullptr;
     if (!image || !Model()->FirstSelectedRow())
         return;
-    // Answered No, or refused: nothing changed.
+    // Answered No, or refused: nothing changed. A row the tables refuse to
+    // let go ends the command; the project is put back and read again.
     const int before = image->GetCount();
-    image->DeleteSelectedEntries();
-    if (image->GetCount() != before)
+    RunProjectChange(unit->GetProject(), [&] {
+        image->DeleteSelectedEntries();
+        if (image->GetCount() == before)
+            return false;
         Changed();
+        return true;
+    });
 }
 
 bool TFrame_720RMTMappingsTable::eventFilter(QObject* watched, QEvent* event)

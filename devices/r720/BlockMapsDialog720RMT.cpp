@@ -9,6 +9,7 @@
 #include "foundation/text/FixedFormats.h"
 #include "foundation/text/TextConversions.h"
 #include "project/folder/DatabaseModuleObject.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/unitlist/UnitsObject.h"
 
 namespace {
@@ -372,7 +373,9 @@ bool TBlockMaps720RMT::CheckEntryLimit(bool adding)
             stored = true;
         }
     } catch (const Exception& e) {
-        ShowError(e.Message());
+        // Inside a command the failure ends it: the command puts the
+        // project back and shows it once.
+        NoteProjectWriteFailure(e.Message());
     }
     // A cancelled edit gives the entry its claims back.
     if (entry && !changed) {

@@ -2,7 +2,6 @@
 
 #include "devices/r720/BlockMaps720RMT.h"
 #include "devices/r720/Unit720RMT.h"
-#include "foundation/services/Prompt.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 
@@ -118,11 +117,7 @@ void SettleRetypedBlockMappings(const TUnits& units, TUnit& retyped)
         // one it now has.
         retyped.MoveAddressKeyedRecords();
         image->SetModified(true);
-        try {
-            image->SaveToFile();
-        } catch (const Exception& error) {
-            ShowError(error.Message());
-        }
+        image->SaveToFile();
         image->StoreAllEntries();
         image->ClaimAllDestinationRefs();
     }

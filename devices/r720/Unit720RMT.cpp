@@ -11,6 +11,7 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/text/FixedFormats.h"
 #include "foundation/text/TextConversions.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 
@@ -282,10 +283,11 @@ void TUnit720RMT::DeleteMappingsTo(TUnit* unit)
     if (!deleted)
         return;
     FBlockMaps->SetModified(true);
+    // The deletion of the unit goes on; its command fails all the same.
     try {
         FBlockMaps->SaveToFile();
     } catch (const Exception& e) {
-        ShowError(e.Message());
+        NoteProjectWriteFailure(e.Message());
     }
 }
 
@@ -304,10 +306,11 @@ void TUnit720RMT::DeleteRecords()
         FBlockMaps->DiscardAllEntries();
         FBlockMaps->SetErased(true);
         FBlockMaps->SetModified(true);
+        // The unit's other records go all the same; the command fails.
         try {
             FBlockMaps->SaveToFile();
         } catch (const Exception& e) {
-            ShowError(e.Message());
+            NoteProjectWriteFailure(e.Message());
         }
     }
     TUnit720RM::DeleteRecords();

@@ -1,5 +1,7 @@
 #include "foundation/core/FileReplace.h"
 
+#include "foundation/core/WriteDoor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -155,8 +157,26 @@ QString WriteFailedText(const QString& target, int error)
         .arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(error)));
 }
 
+namespace {
+
+int ReplaceWhole(const QString& target, const TFileContentWriter& content, int modeFrom, int* keptFd, bool ownerOnly);
+
+} // namespace
+
 int ReplaceFileWhole(const QString& target, const TFileContentWriter& content, int modeFrom, int* keptFd,
                      bool ownerOnly)
+{
+    int error = PassProjectWrite(target, TProjectWriteKind::Replace);
+    if (error == 0)
+        error = ReplaceWhole(target, content, modeFrom, keptFd, ownerOnly);
+    if (error != 0)
+        ProjectWriteFailed(target, WriteFailedText(target, error));
+    return error;
+}
+
+namespace {
+
+int ReplaceWhole(const QString& target, const TFileContentWriter& content, int modeFrom, int* keptFd, bool ownerOnly)
 {
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
@@ -209,6 +229,8 @@ int ReplaceFileWhole(const QString& target, const TFileContentWriter& content, i
         ::close(fd);
     return 0;
 }
+
+} // namespace
 
 int CommitWholeFile(const QString& made, const QString& target)
 {

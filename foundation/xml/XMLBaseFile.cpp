@@ -47,12 +47,20 @@ QString ErrorText(int error)
 }
 
 // Opens a file for reading and writing and takes an exclusive lock on it: a
-// second opener, in this process too, fails. Answers -1 for a missing file
-// when `missingOk`.
+// second opener, in this process too, fails. A file that may be read but not
+// written (made read-only while the program runs) is held for reading: it
+// is read as it stands, and what would write it is refused when it tries.
+// Answers -1 for a missing file when `missingOk`.
 int OpenAndLock(const QString& path, bool missingOk, bool absentOk)
 {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+    int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        const int refused = errno;
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            errno = refused;
+    }
     if (fd < 0) {
         const int error = errno;
         if ((missingOk && error == ENOENT) || (absentOk && !QFileInfo::exists(path)))

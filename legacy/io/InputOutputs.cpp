@@ -160,16 +160,20 @@ void TInputOutputs::CreateAllIO(bool newUnit)
     for (int n = 1; n <= c.Num_Pin; ++n)
         Add(TPulsedInputCount::New(this, n, newUnit));
     // The rate of a pulse input shares the count's row.
+    // A pin whose key the type's settings lack gets no rate, and the damage
+    // is shown; a rate row the tables refuse ends the command.
     for (int n = 1; n <= c.Num_Pin; ++n) {
+        bool hasRate = false;
         try {
             const QString key = QStringLiteral("Pin_") + QString::number(n) + QStringLiteral("_Rate");
-            if (!NumberTextToBool(ReadRequiredTypeText(key, FUnit.GetModelCode())))
-                continue;
-            const TPulsedInputCount* count = FindPulsedInputCount(TIOType::PINCOUNT, n);
-            Add(TPulsedInputRate::New(this, count ? count->GetRowID() : QString(), n, newUnit));
-        } catch (const Exception& e) {
+            hasRate = NumberTextToBool(ReadRequiredTypeText(key, FUnit.GetModelCode()));
+        } catch (const EConfigDBException& e) {
             ShowError(e.Message());
         }
+        if (!hasRate)
+            continue;
+        const TPulsedInputCount* count = FindPulsedInputCount(TIOType::PINCOUNT, n);
+        Add(TPulsedInputRate::New(this, count ? count->GetRowID() : QString(), n, newUnit));
     }
 }
 

@@ -12,6 +12,8 @@
 
 namespace {
 
+TDbfWriteGate WriteGate;
+
 // The largest record buffer a closed table keeps for its next file.
 constexpr qsizetype KeptBufferLimit = 16 * 1024 * 1024;
 
@@ -191,6 +193,11 @@ TFileStart ReadFileStart(const TDbfFileHandle& file, const QString& fileName, bo
 
 } // namespace
 
+void SetDbfWriteGate(const TDbfWriteGate& gate)
+{
+    WriteGate = gate;
+}
+
 // ---- TDbfFileHandle ----
 
 void TDbfFileHandle::Close()
@@ -283,13 +290,21 @@ void TDbf::CreateTable()
     }
     header.append(dbf::EndOfFile);
 
+    const auto fail = [this](const QString& reason) {
+        const EDbfError error(FTableName, reason);
+        if (WriteGate.Failed)
+            WriteGate.Failed(FTableName, error.Message());
+        throw error;
+    };
+    if (const int refused = WriteGate.Before ? WriteGate.Before(FTableName, -1) : 0; refused != 0)
+        fail(QStringLiteral("cannot be created: %1").arg(qt_error_string(refused)));
     QFile file(FTableName);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        throw EDbfError(FTableName, QStringLiteral("cannot be created: %1").arg(file.errorString()));
+        fail(QStringLiteral("cannot be created: %1").arg(file.errorString()));
     if (!LockExclusive(file.handle()))
-        throw EDbfError(FTableName, QStringLiteral("cannot be created: it is in use"));
+        fail(QStringLiteral("cannot be created: it is in use"));
     if (!file.resize(0) || file.write(header) != header.size())
-        throw EDbfError(FTableName, QStringLiteral("cannot be written: %1").arg(file.errorString()));
+        fail(QStringLiteral("cannot be written: %1").arg(file.errorString()));
 }
 
 void TDbf::Open()
@@ -522,14 +537,22 @@ void TDbf::CheckRecordShape(const TDbfRecord& record) const
 
 void TDbf::WriteAt(qint64 position, const QByteArray& bytes)
 {
+    const auto fail = [this](const QString& reason) {
+        const EDbfError error(FTableName, QStringLiteral("cannot be written: %1").arg(reason));
+        if (WriteGate.Failed)
+            WriteGate.Failed(FTableName, error.Message());
+        throw error;
+    };
+    if (const int refused = WriteGate.Before ? WriteGate.Before(FTableName, FFile.Get()) : 0; refused != 0)
+        fail(qt_error_string(refused));
     if (!FWriter) {
         auto writer = std::make_unique<QFile>();
         if (!writer->open(FFile.Get(), QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
-            throw EDbfError(FTableName, QStringLiteral("cannot be written: %1").arg(writer->errorString()));
+            fail(writer->errorString());
         FWriter = std::move(writer);
     }
     if (!FWriter->seek(position) || FWriter->write(bytes) != bytes.size())
-        throw EDbfError(FTableName, QStringLiteral("cannot be written: %1").arg(FWriter->errorString()));
+        fail(FWriter->errorString());
 }
 
 void TDbf::StampDate()

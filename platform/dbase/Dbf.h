@@ -89,6 +89,19 @@ private:
     int FFd = -1;
 };
 
+// Every write into a table file first passes a gate the program may set;
+// without one every write goes through.
+struct TDbfWriteGate
+{
+    // Before bytes go into the table file `fileName` (`fd`: the file open
+    // for reading and writing, or -1 before the file is made or emptied):
+    // 0, or an errno value the write then fails with.
+    int (*Before)(const QString& fileName, int fd) = nullptr;
+    // A write failed with `message`; told before the failure is raised.
+    void (*Failed)(const QString& fileName, const QString& message) = nullptr;
+};
+void SetDbfWriteGate(const TDbfWriteGate& gate);
+
 class TDbf
 {
 public:

@@ -3,11 +3,13 @@
 #include "foundation/core/Exceptions.h"
 #include "foundation/core/FileReplace.h"
 #include "foundation/core/Globals.h"
+#include "foundation/core/WriteDoor.h"
 #include "foundation/services/Prompt.h"
 #include "project/folder/AfterCommandChecks.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
 
@@ -21,77 +23,10 @@
 namespace {
 
 TProjectChangeScope* OpenScope = nullptr;
+int OpeningOrClosing = 0;
 int Discarding = 0;
 // How often a failed command had the project read again.
 int ReadAgain = 0;
-
-// Writes the old bytes over the file where it lies, only where they differ
-// from what it holds now, and gives it its old length. A full disk may have
-// no room for a second copy beside the file, but it has room for the bytes
-// the file held before: the blocks a command wrote into are still there.
-int WriteBackInPlace(const QString& path, const QByteArray& old, const QByteArray& current)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const auto writeAt = [fd](const char* bytes, qsizetype count, qsizetype at) {
-        while (count > 0) {
-            const ssize_t written = ::pwrite(fd, bytes, static_cast<size_t>(count), static_cast<off_t>(at));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return written < 0 ? errno : EIO;
-            bytes += written;
-            count -= written;
-            at += written;
-        }
-        return 0;
-    };
-    int error = 0;
-    const qsizetype common = std::min(old.size(), current.size());
-    for (qsizetype at = 0; at < common && error == 0;) {
-        if (old[at] == current[at]) {
-            ++at;
-            continue;
-        }
-        qsizetype end = at;
-        while (end < common && old[end] != current[end])
-            ++end;
-        error = writeAt(old.constData() + at, end - at, at);
-        at = end;
-    }
-    if (error == 0 && old.size() > common)
-        error = writeAt(old.constData() + common, old.size() - common, common);
-    if (error == 0 && ::ftruncate(fd, static_cast<off_t>(old.size())) != 0)
-        error = errno;
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    ::close(fd);
-    return error;
-}
-
-// Puts the folder's project files back as the snapshot holds them while no
-// table or document holds them; answers what could not be put back.
-QString PutBackFolderFiles(const QString& folder, const TProject::TFilesSnapshot& snapshot,
-                           const TProject::TFilesSnapshot& now)
-{
-    QStringList failures;
-    for (auto kept = snapshot.Files.begin(); kept != snapshot.Files.end(); ++kept) {
-        const auto current = now.Files.constFind(kept.key());
-        if (current != now.Files.end() && current.value() == kept.value())
-            continue;
-        const QString path = folder + kept.key();
-        int error = ReplaceFileWhole(path, kept.value());
-        if (error != 0 && current != now.Files.end())
-            error = WriteBackInPlace(path, kept.value(), current.value());
-        if (error != 0)
-            failures.append(WriteFailedText(path, error));
-    }
-    for (auto file = now.Files.begin(); file != now.Files.end(); ++file)
-        if (!snapshot.Files.contains(file.key()) && !QFile::remove(folder + file.key()))
-            failures.append(WriteFailedText(folder + file.key(), EACCES));
-    return failures.join(CRLF);
-}
 
 QString MessageOf(const std::exception& error)
 {
@@ -100,14 +35,81 @@ QString MessageOf(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
+// The files of the projects alive are the project files; the journals open
+// keep them, and a failed write is noted for the command.
+class TDoorJournal final : public TProjectWriteJournal
+{
+public:
+    QList<const TProject*> Projects;
+
+    bool IsProjectFile(const QString& path) const override
+    {
+        if (Projects.isEmpty())
+            return false;
+        // Writers name the files by their folder's absolute path.
+        const bool plain =
+            QDir::isAbsolutePath(path) && !path.contains(QLatin1String("/.")) && !path.contains(QLatin1String("//"));
+        const QString absolute = plain ? path : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        const qsizetype slash = absolute.lastIndexOf(u'/');
+        if (slash < 0)
+            return false;
+        const QStringView folder = QStringView(absolute).left(slash + 1);
+        for (const TProject* project : Projects)
+            if (project->GetFolder() == folder)
+                return TProject::IsProjectFileName(absolute.mid(slash + 1));
+        return false;
+    }
+    bool WritesExpected() const override { return OpenScope != nullptr || OpeningOrClosing > 0 || Discarding > 0; }
+    int Keep(const QString& path, TProjectWriteKind kind, int fd) override
+    {
+        for (TProjectFilesJournal* journal : TProjectFilesJournal::OpenJournals())
+            if (const int error = journal->Keep(path, kind, fd); error != 0)
+                return error;
+        return 0;
+    }
+    void NoteFailure(const QString& message) override
+    {
+        if (OpenScope)
+            NoteProjectWriteFailure(message);
+    }
+};
+
+TDoorJournal& DoorJournal()
+{
+    static TDoorJournal journal;
+    return journal;
+}
+
 } // namespace
 
-TProjectChangeScope::TProjectChangeScope(TProject* project) : FProject(project), FOuter(OpenScope)
+void AttachProjectToWriteDoor(const TProject* project)
 {
-    if (FProject) {
-        FSnapshot = FProject->SnapshotFiles();
-        FFolder = FProject->GetFolder();
-    }
+    TDoorJournal& journal = DoorJournal();
+    if (!journal.Projects.contains(project))
+        journal.Projects.append(project);
+    SetProjectWriteJournal(&journal);
+}
+
+void DetachProjectFromWriteDoor(const TProject* project)
+{
+    DoorJournal().Projects.removeOne(project);
+}
+
+TProjectOpenCloseScope::TProjectOpenCloseScope()
+{
+    ++OpeningOrClosing;
+}
+
+TProjectOpenCloseScope::~TProjectOpenCloseScope()
+{
+    --OpeningOrClosing;
+}
+
+TProjectChangeScope::TProjectChangeScope(TProject* project)
+    : FProject(project), FJournal(std::make_unique<TProjectFilesJournal>()), FOuter(OpenScope)
+{
+    if (FProject)
+        FBackedUp = FProject->GetBackedUp();
     OpenScope = this;
 }
 
@@ -123,20 +125,27 @@ bool TProjectChangeScope::IsOpen()
 
 bool TProjectChangeScope::FilesChanged() const
 {
-    if (!FProject)
-        return false;
-    return FProject->SnapshotFiles().Files != FSnapshot.Files;
+    return FJournal && FJournal->AnyChanged();
+}
+
+std::unique_ptr<TProjectFilesJournal> TProjectChangeScope::TakeJournal()
+{
+    if (FJournal)
+        FJournal->Close();
+    return std::move(FJournal);
 }
 
 QString TProjectChangeScope::PutBackFiles()
 {
-    if (!FProject || !FilesChanged()) {
-        if (FProject)
-            FProject->SetBackedUp(FSnapshot.BackedUp);
+    if (!FProject || !FJournal)
+        return {};
+    FJournal->Close();
+    if (!FJournal->AnyChanged()) {
+        FProject->SetBackedUp(FBackedUp);
         return {};
     }
     try {
-        FProject->RestoreFiles(FSnapshot);
+        FProject->RestoreFiles(*FJournal, FBackedUp);
     } catch (const std::exception& error) {
         return MessageOf(error);
     }
@@ -145,21 +154,22 @@ QString TProjectChangeScope::PutBackFiles()
 
 QString TProjectChangeScope::PutBack()
 {
-    if (!FProject)
+    if (!FJournal)
         return {};
+    FJournal->Close();
+    if (!FProject)
+        return FJournal->PutBackAll();
     // Nothing the project frees from here on writes what it held.
     ++Discarding;
     struct TDone
     {
         ~TDone() { --Discarding; }
     } done;
-    const TProject::TFilesSnapshot snapshot = FSnapshot;
-    const QString folder = FFolder;
     QString failure;
     // Runs while the project is closed: no table or document holds a file.
     const auto putBack = [&] {
-        failure = PutBackFolderFiles(folder, snapshot, TProject::SnapshotFolderFiles(folder));
-        return snapshot.BackedUp;
+        failure = FJournal->PutBackAll();
+        return FBackedUp;
     };
     const auto& reload = ProjectHost().ReloadProject;
     if (reload && reload(putBack)) {
@@ -170,7 +180,7 @@ QString TProjectChangeScope::PutBack()
     // Without a window to read the project again, the files are put back
     // under the open project; its memory is the caller's.
     try {
-        FProject->RestoreFiles(snapshot);
+        FProject->RestoreFiles(*FJournal, FBackedUp);
     } catch (const std::exception& error) {
         failure = MessageOf(error);
     }
@@ -287,17 +297,17 @@ bool RunProjectChangeQueued(TProject* project, QObject* context, const std::func
             context, [discarding] {}, Qt::QueuedConnection);
         return false;
     }
-    const QString folder = project->GetFolder();
-    const TProject::TFilesSnapshot snapshot = scope.Snapshot();
+    const std::shared_ptr<TProjectFilesJournal> journal = scope.TakeJournal();
+    const bool backedUp = scope.BackedUp();
     QMetaObject::invokeMethod(
         context,
-        [discarding, folder, snapshot, failure, notPutBack] {
+        [discarding, journal, backedUp, failure, notPutBack] {
             // Runs while the project is closed; a second try for what could
             // not be put back while the tables held the files.
             QString left = notPutBack;
             const auto putBack = [&] {
-                left = PutBackFolderFiles(folder, snapshot, TProject::SnapshotFolderFiles(folder));
-                return snapshot.BackedUp;
+                left = journal->PutBackAll();
+                return backedUp;
             };
             if (const auto& reload = ProjectHost().ReloadProject; reload && reload(putBack))
                 ++ReadAgain;

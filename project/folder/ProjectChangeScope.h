@@ -1,8 +1,12 @@
 // A command that changes the project is whole or not at all.
 //
-// A command opens a change scope before it changes anything. The scope keeps
-// the old bytes of the project's files (the tables, Config.Dat, the record
-// files, Project.ini). When a step fails (an exception, or a failure a
+// A command opens a change scope before it changes anything. Every project
+// file (the tables, Config.Dat, the record files, Project.ini) is written
+// through the write door (foundation/core/WriteDoor.h), and the scope's
+// journal keeps the old bytes of each file the first time the command
+// writes it (TProjectFilesJournal); every failed write is noted for the
+// scope at the door before the writer raises it, so a failure that a step
+// shows and goes past still fails the command. When a step fails (an exception, or a failure a
 // writer could only note because it could not raise, such as an image saved
 // as it is freed), every file is put back byte for byte and the project is
 // read again from them, so that memory, tree and pages show what the files
@@ -17,18 +21,20 @@
 // Window thread only.
 #pragma once
 
+#include "project/folder/ProjectFilesJournal.h"
 #include "project/folder/ProjectObject.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QObject;
 
 class TProjectChangeScope
 {
 public:
-    // Keeps the project's files as they lie now; none without a project.
+    // Opens the journal of the files the command writes.
     explicit TProjectChangeScope(TProject* project);
     ~TProjectChangeScope();
     TProjectChangeScope(const TProjectChangeScope&) = delete;
@@ -48,20 +54,39 @@ public:
     // refused and undid in memory what it had begun. Files that did not
     // change are not touched. What could not be put back is answered.
     QString PutBackFiles();
-    // The files differ from what the scope kept.
+    // The files the command wrote differ from what the scope kept.
     bool FilesChanged() const;
-    // The files as the scope kept them.
-    const TProject::TFilesSnapshot& Snapshot() const { return FSnapshot; }
+    // What the scope kept, taken over by the caller (to put back later).
+    std::unique_ptr<TProjectFilesJournal> TakeJournal();
+    bool BackedUp() const { return FBackedUp; }
 
 private:
     friend void NoteProjectWriteFailure(const QString& message);
 
     TProject* FProject = nullptr;
-    TProject::TFilesSnapshot FSnapshot;
-    QString FFolder;
+    std::unique_ptr<TProjectFilesJournal> FJournal;
+    bool FBackedUp = false;
     QString FNoted;
     TProjectChangeScope* FOuter = nullptr;
 };
+
+// Opening or closing a project writes its files outside any command (the
+// tables made or upgraded, references resolved as the project is read):
+// such writes are expected while one of these is alive. Nothing is kept
+// or put back.
+class TProjectOpenCloseScope
+{
+public:
+    TProjectOpenCloseScope();
+    ~TProjectOpenCloseScope();
+    TProjectOpenCloseScope(const TProjectOpenCloseScope&) = delete;
+    TProjectOpenCloseScope& operator=(const TProjectOpenCloseScope&) = delete;
+};
+
+// The write door's journal: the files of the projects alive are project
+// files. A project attaches itself as it is made and detaches as it goes.
+void AttachProjectToWriteDoor(const TProject* project);
+void DetachProjectFromWriteDoor(const TProject* project);
 
 // A write that failed where nothing can be raised (a destructor, a step that
 // goes on): inside a change scope it is noted for the scope, which then puts

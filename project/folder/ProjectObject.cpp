@@ -2,6 +2,7 @@
 
 #include "foundation/core/FileReplace.h"
 #include "foundation/core/Globals.h"
+#include "foundation/core/WriteDoor.h"
 #include "foundation/services/ModuleLink.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
@@ -12,6 +13,8 @@
 #include "foundation/text/VersionInfo.h"
 #include "foundation/text/VersionObj.h"
 #include "project/folder/DatabaseModuleObject.h"
+#include "project/folder/ProjectChangeScope.h"
+#include "project/folder/ProjectFilesJournal.h"
 #include "project/folder/ProjectTables.h"
 #include "project/images/UserConfigEncrypt.h"
 #include "project/images/UserConfigObject.h"
@@ -416,6 +419,7 @@ TProject::TProject()
       FVersion(std::make_unique<TVersionObj>(ProjectHost().GetProgramVersionText()))
 {
     SetKeepFileOpen(true);
+    AttachProjectToWriteDoor(this);
     FCommPort = ProjectHost().GetCommPort();
     GLinkProject = this;
     TUserConfig::OnCreateSerialLink = [] {
@@ -439,6 +443,7 @@ TProject::~TProject()
     } catch (...) {
     }
     FVersion.reset();
+    DetachProjectFromWriteDoor(this);
 }
 
 TProject* TProject::AsProject(IObjectInterface* object)
@@ -873,6 +878,12 @@ void TProject::SwapInNewTable(const QString& tableFile)
                                  QStringLiteral("', left by an interrupted table upgrade. Move it out of the folder "
                                                 "before the tables are upgraded or packed."),
                              oldTable);
+    // The table is replaced whole: the door keeps the old file for a command.
+    if (const int refused = PassProjectWrite(tableFile, TProjectWriteKind::Replace); refused != 0) {
+        const QString message = WriteFailedText(tableFile, refused);
+        ProjectWriteFailed(tableFile, message);
+        throw EDatabaseError(message, tableFile);
+    }
     if (!QFile::rename(tableFile, oldTable))
         throw EDatabaseError(QStringLiteral("Unable to rename '") + tableFile + QStringLiteral("' to '") + oldTable +
                                  QStringLiteral("'"),
@@ -1015,11 +1026,7 @@ void TProject::CloseTables()
 
 // ---- Putting the files back ----
 
-namespace {
-
-// The files of a project folder that the program writes: its tables,
-// Config.Dat, its record files and Project.ini.
-bool IsProjectFileName(const QString& name)
+bool TProject::IsProjectFileName(const QString& name)
 {
     for (const char* suffix : {".dbf", ".dat", ".bin", ".ini"})
         if (name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
@@ -1027,58 +1034,32 @@ bool IsProjectFileName(const QString& name)
     return false;
 }
 
-} // namespace
-
-TProject::TFilesSnapshot TProject::SnapshotFiles() const
+void TProject::RestoreFiles(TProjectFilesJournal& journal, bool backedUp)
 {
-    TFilesSnapshot snapshot = SnapshotFolderFiles(FFolder);
-    snapshot.BackedUp = FBackedUp;
-    return snapshot;
-}
-
-TProject::TFilesSnapshot TProject::SnapshotFolderFiles(const QString& folder)
-{
-    TFilesSnapshot snapshot;
-    if (folder.isEmpty())
-        return snapshot;
-    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
-        if (IsProjectFileName(file.fileName())) {
-            QFile read(file.filePath());
-            if (read.open(QIODevice::ReadOnly))
-                snapshot.Files.insert(file.fileName(), read.readAll());
-        }
-    return snapshot;
-}
-
-void TProject::RestoreFiles(const TFilesSnapshot& snapshot)
-{
-    FBackedUp = snapshot.BackedUp;
-    if (FFolder.isEmpty())
-        return;
-    const TFilesSnapshot now = SnapshotFiles();
-    for (auto file = now.Files.begin(); file != now.Files.end(); ++file) {
-        const auto kept = snapshot.Files.constFind(file.key());
-        if (kept != snapshot.Files.end() && kept.value() == file.value())
+    FBackedUp = backedUp;
+    for (const QString& path : journal.Paths()) {
+        if (!journal.Changed(path)) {
+            journal.PutBack(path); // only forgotten
             continue;
-        const QString path = FFolder + file.key();
+        }
+        const QFileInfo info(path);
+        const QString name = info.fileName();
+        const bool mine = !FFolder.isEmpty() && info.absolutePath() + QLatin1Char('/') == FFolder;
         // An open table reads its file whole when it opens: it lets go of
         // the file and opens the one put back.
         std::optional<TProjectTable> table;
-        for (const TProjectTable candidate : AllTables)
-            if (WrappersOwner == this && GetTableWrapper(candidate) &&
-                file.key() == QLatin1String(TableInfos[IndexOf(candidate)].FileName))
-                table = candidate;
-        TXMLBase* document = file.key() == ConfigDatName ? GetXMLProject() : nullptr;
+        if (mine)
+            for (const TProjectTable candidate : AllTables)
+                if (WrappersOwner == this && GetTableWrapper(candidate) &&
+                    name == QLatin1String(TableInfos[IndexOf(candidate)].FileName))
+                    table = candidate;
+        TXMLBase* document = mine && name == ConfigDatName ? GetXMLProject() : nullptr;
         const bool held = document && document->IsFileOpen();
         if (table)
             FreeTableWrapper(*table);
         if (held)
             document->CloseFile();
-        int error = 0;
-        if (kept != snapshot.Files.end())
-            error = ReplaceFileWhole(path, kept.value());
-        else if (!QFile::remove(path))
-            error = EACCES;
+        const int error = journal.PutBack(path);
         if (table)
             OpenTable(*table, false);
         if (held)

@@ -43,6 +43,7 @@ class TIniFile;
 class TEncryptConfig;
 class TPasswordConfig;
 class TVersionObj;
+class TProjectFilesJournal;
 class IModuleLink;
 class TUnitsDB;
 class TAddressDB;
@@ -207,26 +208,18 @@ public:
     void CloseTables();
 
     // ---- Putting the files back ----
-    // The project's files as they lie now (the tables, Config.Dat, the
-    // record files and Project.ini), with the backed-up flag, for a command
-    // that may end without a change after it had to start one.
-    struct TFilesSnapshot
-    {
-        QMap<QString, QByteArray> Files; // by file name
-        bool BackedUp = false;
-    };
-    TFilesSnapshot SnapshotFiles() const;
-    // The same of a folder (with its trailing slash), the backed-up flag
-    // false.
-    static TFilesSnapshot SnapshotFolderFiles(const QString& folder);
-    // Puts back, byte for byte, every such file that differs from the
-    // snapshot (an open table is closed, written and opened again on the
-    // file put back; Config.Dat is released, written and held again, its
-    // document staying as it is in memory), removes those the snapshot did
-    // not have, and sets the backed-up flag as it was. What the command
-    // changed in memory is for the command to undo first. Raises EProject
-    // naming a file that could not be written.
-    void RestoreFiles(const TFilesSnapshot& snapshot);
+    // Whether a file name (without folder) is one of the project files the
+    // program writes: its tables, Config.Dat, its record files and
+    // Project.ini.
+    static bool IsProjectFileName(const QString& name);
+    // Puts back, byte for byte, every file the journal kept that differs
+    // from what it kept (an open table is closed, put back and opened again
+    // on the file put back; Config.Dat is released, put back and held
+    // again, its document staying as it is in memory), removes those that
+    // did not exist, and sets the backed-up flag to `backedUp`. What the
+    // command changed in memory is for the command to undo first. Raises
+    // EProject naming a file that could not be put back.
+    void RestoreFiles(TProjectFilesJournal& journal, bool backedUp);
 
     // ---- Settings ----
     // Each writes the value to Project.ini, keeps it in memory and clears

@@ -1,6 +1,7 @@
 #include "project/images/UserConfigBinFile.h"
 
 #include "foundation/core/FileReplace.h"
+#include "foundation/core/WriteDoor.h"
 
 #include <QDir>
 #include <QtEndian>
@@ -185,10 +186,17 @@ void TBinFile::CreateIfMissing(const QString& fileName)
 {
     if (QFile::exists(fileName))
         return;
+    const auto fail = [&](const QString& reason) {
+        const QString message =
+            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), reason);
+        ProjectWriteFailed(fileName, message);
+        throw EFCreateError(message);
+    };
+    if (const int refused = PassProjectWrite(fileName, TProjectWriteKind::InPlace); refused != 0)
+        fail(qt_error_string(refused));
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !QFile::exists(fileName))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
-                                .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        fail(file.errorString());
 }
 
 bool TBinFile::Scan(const std::function<bool(quint16 key1, quint16 key2)>& match)

@@ -351,9 +351,8 @@ TEST_F(RefusedN8Settings, ABroadcastGroupTheProjectCannotStoreIsNotTaken)
                                                                    QItemSelectionModel::ClearAndSelect |
                                                                        QItemSelectionModel::Rows);
             form.Button_OK->click();
-            // Refused: the dialog stays open with the choice.
-            EXPECT_TRUE(form.isVisible());
-            form.Button_Cancel->click();
+            // Refused: the dialog closes; its one error follows.
+            EXPECT_FALSE(form.isVisible());
         });
         TestPrompt().Answer(mrOk);
         Page->Button_BroadcastAddress->click();
@@ -361,6 +360,8 @@ TEST_F(RefusedN8Settings, ABroadcastGroupTheProjectCannotStoreIsNotTaken)
     }
     EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1) << TestPrompt().Texts().join(u'\n').toStdString();
     EXPECT_EQ(Unit().GetBroadcastAddressRef(), before);
+    // The project was read again: the unit's page shown anew.
+    ASSERT_NO_FATAL_FAILURE(ShowPage());
     EXPECT_EQ(Page->Label_BroadcastAddress->text(), shown);
     EXPECT_EQ(ChangedFiles(files, StoredFiles()), QStringList());
 

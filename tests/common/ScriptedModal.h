@@ -61,6 +61,9 @@ public:
     int WatchdogMs = 5000;
 
     bool ScriptUsedUp() const { return FSteps.empty(); }
+    // The steps not run are dropped without a failure: for a command that
+    // may end (refused, or failed) before its dialog shows.
+    void DropUnusedSteps() { FSteps.clear(); }
     // The class names of the dialogs shown, in order.
     const QStringList& Shown() const { return FShown; }
     // Modal results in the order the dialogs closed.

@@ -15,6 +15,7 @@
 #endif
 
 #include "common/ScriptedPrompt.h"
+#include "foundation/core/WriteDoor.h"
 
 int main(int argc, char** argv)
 {
@@ -51,6 +52,22 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);
+#endif
+#if defined(TARVIX_TEST_GUI) || defined(TARVIX_TEST_SESSION)
+    // The window runs every change of a project as a command: a project file
+    // written outside one fails the test that wrote it. TARVIX_WRITE_CHECK=0
+    // or 1 overrides the default.
+    constexpr bool WriteCheckByDefault = false;
+    const QByteArray check = qgetenv("TARVIX_WRITE_CHECK");
+    if (check.isEmpty() ? WriteCheckByDefault : check != "0")
+        SetWriteOutsideCommandHandler([](const QString& path) {
+            ADD_FAILURE() << "A project file was written outside a command: " << path.toStdString();
+        });
+    else
+        SetWriteOutsideCommandHandler([](const QString&) {});
+#else
+    // The model's own tests change projects without the window's commands.
+    SetWriteOutsideCommandHandler([](const QString&) {});
 #endif
 #if !defined(TARVIX_TEST_SESSION)
     // Every test starts with a prompt that refuses unexpected questions; tests

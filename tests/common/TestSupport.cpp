@@ -1,5 +1,7 @@
 #include "common/TestSupport.h"
 
+#include "foundation/core/WriteDoor.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -116,6 +118,16 @@ bool WaitUntil(const std::function<bool()>& predicate, int ms)
         QThread::msleep(2);
     }
     return true;
+}
+
+TScopedWriteFailure::TScopedWriteFailure(int nth, int error)
+{
+    InjectProjectWriteFailure(nth, error);
+}
+
+TScopedWriteFailure::~TScopedWriteFailure()
+{
+    InjectProjectWriteFailure(0, 0);
 }
 
 } // namespace tarvix::test

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cerrno>
 #include <functional>
 
 namespace tarvix::test {
@@ -54,6 +55,18 @@ private:
     struct TSaved;
     TSaved* FSaved;
     bool FActive = false;
+};
+
+// Makes the nth project write from now (1: the next) fail with errno
+// `error`, as a full disk refuses it, for the lifetime of the object; a
+// failure not reached by then is cleared.
+class TScopedWriteFailure
+{
+public:
+    explicit TScopedWriteFailure(int nth, int error = ENOSPC);
+    ~TScopedWriteFailure();
+    TScopedWriteFailure(const TScopedWriteFailure&) = delete;
+    TScopedWriteFailure& operator=(const TScopedWriteFailure&) = delete;
 };
 
 // Lets window events through until the predicate holds or `ms` milliseconds

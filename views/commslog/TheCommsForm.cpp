@@ -302,6 +302,13 @@ void TTheComms_Form::SetUnit(TUnit* unit)
     SetCommsUnit(std::move(adapter));
 }
 
+QString TTheComms_Form::BoundUnitID() const
+{
+    const auto* bound = dynamic_cast<const TCommsLogUnit*>(FUnit.get());
+    const TUnit* unit = bound ? bound->Unit() : nullptr;
+    return unit ? unit->GetUnitID() : QString();
+}
+
 void TTheComms_Form::SetCommsUnit(std::unique_ptr<ICommsLogUnit> unit)
 {
     ++FBinding;

@@ -49,6 +49,8 @@ public:
 
     // Binds a project unit (nullptr for none).
     void SetUnit(TUnit* unit);
+    // The ID of the project unit bound; empty when none.
+    QString BoundUnitID() const;
     // Binds a unit through its adapter (nullptr for none).
     void SetCommsUnit(std::unique_ptr<ICommsLogUnit> unit);
     // The unit reports traffic in the gateway form.

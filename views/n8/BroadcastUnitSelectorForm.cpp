@@ -2,6 +2,7 @@
 
 #include "foundation/objects/ObjectChange.h"
 #include "foundation/services/Prompt.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 #include "views/tables/RowListModel.h"
@@ -178,11 +179,13 @@ void TForm_ViewUnitBroadcastUnitSelector::OKClick()
         UnitBase->SetBroadcastAddressRef(reference);
         UnitBase->ApplyChangeSaveIf(false, true, true, static_cast<IObjectObserver*>(this));
     } catch (const Exception& error) {
-        // The group the files hold stays in force (the unit page shows it);
-        // the dialog stays open with the choice.
+        // The group the files hold stays in force (the unit page shows it)
+        // and the dialog closes: inside a command the failure ends the
+        // command, which shows it once; outside one it is shown now.
         UnitBase->SetBroadcastAddressRef(before);
         change.Undo();
-        ShowError(error.Message());
+        NoteProjectWriteFailure(error.Message());
+        done(mrCancel);
         return;
     }
     done(mrOk);

@@ -8,6 +8,7 @@
 #include "n8model/network/Networks.h"
 #include "n8model/units/UnitsN8.h"
 #include "project/folder/DatabaseModuleObject.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 #include "views/frames/FrameViewFieldDynamic.h"
@@ -407,15 +408,19 @@ void TFrame_ViewUnitBase::RunDeferred(int command, quint32 first, quint32 second
     // The unit may have gone meanwhile (deleted or replaced elsewhere).
     if (!FUnit || !TObjectBasic::IsValidObject(FUnit))
         return;
+    if (command == DeferredDelete) {
+        // The delete is one command: a record the files refuse puts the
+        // project back and reads it again before its one message. This
+        // page is gone afterwards, whichever way it ends.
+        TUnit* unit = FUnit;
+        RunProjectChange(unit->GetProject(), [unit] { return unit->ConfirmAndDelete(); });
+        return;
+    }
     try {
-        if (command == DeferredLoad) {
-            if (auto* n8 = TUnitN8Class::AsUnitN8Class(FUnit))
-                n8->LoadFromConnectedUnit(this, false);
-            else
-                FUnit->LoadFromUnit(false);
-        } else
-            // The page may be gone once the unit is deleted.
-            FUnit->ConfirmAndDelete();
+        if (auto* n8 = TUnitN8Class::AsUnitN8Class(FUnit))
+            n8->LoadFromConnectedUnit(this, false);
+        else
+            FUnit->LoadFromUnit(false);
     } catch (const Exception& error) {
         ShowError(error.Message());
     }
@@ -566,23 +571,28 @@ void TFrame_ViewUnit::UnitAddressClick()
 {
     if (!FUnit)
         return;
-    try {
-        if (FUnit->ChangeAddress(FUnit->GetAddress()) && FUnits)
-            FUnits->ResolveAllMappingRefs();
-    } catch (const Exception& error) {
-        ShowError(error.Message());
-    }
+    // The tables and Config.Dat take the new address together or not at
+    // all: a write they refuse puts the project back and reads it again
+    // (this page with it) before the one message.
+    TUnit* unit = FUnit;
+    TUnits* units = FUnits;
+    RunProjectChange(unit->GetProject(), [unit, units] {
+        if (!unit->ChangeAddress(unit->GetAddress()))
+            return false;
+        if (units)
+            units->ResolveAllMappingRefs();
+        return true;
+    });
 }
 
 void TFrame_ViewUnit::BroadcastAddressClick()
 {
     if (!FUnit)
         return;
-    try {
-        FUnit->SelectBroadcastGroup(this);
-    } catch (const Exception& error) {
-        ShowError(error.Message());
-    }
+    // The group chosen is one command: a write that fails puts the project
+    // back and reads it again (this page with it) before the one message.
+    TUnit* unit = FUnit;
+    RunProjectChange(unit->GetProject(), [unit, this] { return unit->SelectBroadcastGroup(this) == mrOk; });
 }
 
 // ---- TFrame_ViewUnitN8 ---------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "foundation/services/Hourglass.h"
 #include "foundation/services/Prompt.h"
 #include "project/folder/ProjectBaseObject.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/unitlist/UnitsBaseObject.h"
 #include "project/units/UnitBaseObject.h"
 #include "views/tree/ProjectTreeModel.h"
@@ -240,14 +241,12 @@ void TFrame_ViewConfigNavigator::Pum_DeleteUnitClick()
 {
     TTreeViewItem* item = TTreeViewItem::TreeItemOfNode(PopupNode());
     TTreeViewUnitNode* unitNode = item ? item->AsTreeViewUnitNode() : nullptr;
-    if (!unitNode)
+    TUnitBase* unit = unitNode ? unitNode->GetUnit() : nullptr;
+    if (!unit)
         return;
-    try {
-        unitNode->DeleteUnit();
-    } catch (const EUserAbort&) {
-    } catch (const std::exception& error) {
-        ShowMessage(QString::fromUtf8(error.what()));
-    }
+    // The delete is one command: a record the files refuse puts the project
+    // back and reads it again (the tree with it) before its one message.
+    RunProjectChange(unit->GetProject(), [unit] { return unit->ConfirmAndDelete(); });
 }
 
 // ---- Model notifications ------------------------------------------------------------------------------

@@ -51,6 +51,7 @@
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
+#include "views/commslog/TheCommsForm.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/UserCfgAddForm.h"
 #include "views/n8connect/UnitConnectForm.h"
@@ -1556,6 +1557,95 @@ TEST_F(Session, ASystemAddressAFullDiskRefusesIsShownAsBeforeAfterTheError)
     EXPECT_EQ(field, QString::number(before));
 }
 
+// The Communications Log open on Pump House while its rename fails on a
+// full disk: the one error, and the log stays open on the unit as the
+// project read again holds it.
+TEST_F(Session, TheCommunicationsLogStaysOnItsUnitWhenAFailedCommandReadsTheProjectAgain)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/legacy")), folder));
+    const QStringList pump = {QStringLiteral("Waterworks"), QStringLiteral("Units"), QStringLiteral("Pump House")};
+    QString shown;
+    QString bound;
+    QString expected;
+    bool visible = false;
+    const int code = Run([&](TTheMainForm& window) {
+        OpenProject(folder);
+        SelectNode(pump);
+        User.WaitIdle(QStringLiteral("the unit page"));
+        User.Click(QStringLiteral("the Diagnostics button"), Control(QStringLiteral("Diagnostics_BitBtn")));
+        User.Then(
+            QStringLiteral("the Communications Log shown"),
+            [] { return ExistingComms_Form() && ExistingComms_Form()->isVisible(); }, [] {});
+        FillDisk(folder);
+        User.Then(
+            QStringLiteral("type X at the end of the unit's name"),
+            [this] { return Control<QLineEdit>(QStringLiteral("UnitName_Edit"))() != nullptr; },
+            [this] {
+                auto* edit = static_cast<QLineEdit*>(Control<QLineEdit>(QStringLiteral("UnitName_Edit"))());
+                edit->setFocus();
+                edit->end(false);
+                QTest::keyClick(edit, Qt::Key_X, Qt::ShiftModifier);
+            });
+        User.TakeError(QStringLiteral("the one error"), shown);
+        User.WaitIdle(QStringLiteral("back at the unit page"));
+        User.Check(QStringLiteral("the log on the unit read again"), [&] {
+            TTheComms_Form* log = ExistingComms_Form();
+            visible = log && log->isVisible();
+            bound = log ? log->BoundUnitID() : QString();
+            const TUnitBase* unit = window.Session->Units()->FindByName(QStringLiteral("Pump House"));
+            expected = unit ? unit->GetUnitID() : QStringLiteral("(none)");
+        });
+        UnlockAndCompare(folder);
+        ExitDecliningBackup();
+    });
+    FFull.reset();
+    EXPECT_EQ(code, 0) << User.Log().join(u'\n').toStdString();
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(bound, expected);
+}
+
+// A new System Address typed and not applied, then the window closed: the
+// pending entry's question answered Cancel drops it, and the close called off
+// at the backup question leaves the project page showing the address in
+// force, nothing pending (the program then ends without asking about it).
+TEST_F(Session, ASystemAddressDroppedAtThePendingEntryQuestionIsShownAsBefore)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/legacy")), folder));
+    int before = -1;
+    QString field;
+    bool settled = false;
+    const int code = Run([&](TTheMainForm& window) {
+        OpenProject(folder);
+        SelectNode({QStringLiteral("Waterworks")});
+        User.WaitIdle(QStringLiteral("the project page"));
+        User.Check(QStringLiteral("the address in force"),
+                   [&] { before = window.Session->Project()->GetSystemAddress(); });
+        TypeInto(QStringLiteral("SystemAddress_Edit"), QStringLiteral("100"), false);
+        User.Then(
+            QStringLiteral("the window's close button"), [] { return true; },
+            [&window] { window.windowHandle()->close(); });
+        User.Answer(QStringLiteral("has not been saved"), QStringLiteral("Cancel"));
+        User.Answer(QStringLiteral("Would like to save a backup copy of the current project"),
+                    QStringLiteral("Cancel"));
+        User.WaitIdle(QStringLiteral("the close called off"));
+        User.Check(QStringLiteral("the field shows the address in force"), [&] {
+            auto* edit = static_cast<QLineEdit*>(Control<QLineEdit>(QStringLiteral("SystemAddress_Edit"))());
+            ASSERT_NE(edit, nullptr);
+            field = edit->text();
+            settled = window.Pages->EntriesSettled;
+            EXPECT_EQ(window.Session->Project()->GetSystemAddress(), before);
+        });
+        ExitDecliningBackup();
+    });
+    EXPECT_EQ(code, 0) << User.Log().join(u'\n').toStdString();
+    ASSERT_NE(before, 100);
+    EXPECT_EQ(field, QString::number(before));
+    EXPECT_TRUE(settled);
+}
+
 // Pump House renamed on a full disk, with the real message box: the error
 // is shown once and answered, and only then the page and the tree show the
 // name the files hold again; the project's files stay as they were.
@@ -1602,6 +1692,56 @@ TEST_F(Session, AUnitRenameAFullDiskRefusesIsPutBackBeforeTheErrorShows)
     EXPECT_EQ(field.toStdString(), "Pump House");
     EXPECT_TRUE(nodeKept);
     EXPECT_FALSE(renamedNode);
+}
+
+// Pump House's digital debounce typed and applied with its tick on a full
+// disk: the one error comes first and alone (the page the project is read
+// again under asks nothing), and then the debounce page is shown again,
+// settled, with the time the files hold; the program ends without asking
+// about an unsaved entry.
+TEST_F(Session, ADebounceAFullDiskRefusesShowsOneErrorAndThePageSettled)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("legacy"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/legacy")), folder));
+    const QStringList debounce = UnitPath(QStringLiteral("Pump House"), QStringLiteral("Debounce"));
+    QString stored;
+    QString shown;
+    QString field;
+    bool settled = false;
+    bool selected = false;
+    const int code = Run([&](TTheMainForm& window) {
+        OpenProject(folder);
+        SelectNode(debounce);
+        User.WaitIdle(QStringLiteral("the debounce page"));
+        User.Check(QStringLiteral("the stored time"), [&] {
+            stored = static_cast<QLineEdit*>(Control<QLineEdit>(QStringLiteral("DebounceDigital_Edit"))())->text();
+        });
+        FillDisk(folder);
+        TypeInto(QStringLiteral("DebounceDigital_Edit"), QStringLiteral("1.000"), false);
+        User.Click(QStringLiteral("the digital debounce's tick"), Control(QStringLiteral("DinDebOK_SpeedButton")));
+        // The unit's driver takes the time in its own steps.
+        User.Answer(QStringLiteral("has been rescaled"), QStringLiteral("OK"));
+        User.TakeError(QStringLiteral("the one error"), shown);
+        User.WaitIdle(QStringLiteral("back at the debounce page"));
+        User.Check(QStringLiteral("the page settled with the stored time"), [&] {
+            auto* edit = static_cast<QLineEdit*>(Control<QLineEdit>(QStringLiteral("DebounceDigital_Edit"))());
+            ASSERT_NE(edit, nullptr);
+            field = edit->text();
+            settled = window.Pages->EntriesSettled;
+            selected = window.Tree->TreeView()->currentIndex() == Node(debounce);
+        });
+        UnlockAndCompare(folder);
+        ExitDecliningBackup();
+    });
+    FFull.reset();
+    EXPECT_EQ(code, 0) << User.Log().join(u'\n').toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("has not been saved"))) << shown.toStdString();
+    EXPECT_FALSE(shown.isEmpty());
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_NE(stored, QStringLiteral("1.000"));
+    EXPECT_EQ(field, stored);
+    EXPECT_TRUE(settled);
+    EXPECT_TRUE(selected);
 }
 
 // "Uninstall GSD File" from the network editor's catalogue, of the file the
