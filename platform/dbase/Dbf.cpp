@@ -296,7 +296,7 @@ void TDbf::CreateTable()
             WriteGate.Failed(FTableName, error.Message());
         throw error;
     };
-    if (const int refused = WriteGate.Before ? WriteGate.Before(FTableName, -1) : 0; refused != 0)
+    if (const int refused = WriteGate.Before ? WriteGate.Before(FTableName, -1, 0, -1) : 0; refused != 0)
         fail(QStringLiteral("cannot be created: %1").arg(qt_error_string(refused)));
     QFile file(FTableName);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
@@ -543,7 +543,8 @@ void TDbf::WriteAt(qint64 position, const QByteArray& bytes)
             WriteGate.Failed(FTableName, error.Message());
         throw error;
     };
-    if (const int refused = WriteGate.Before ? WriteGate.Before(FTableName, FFile.Get()) : 0; refused != 0)
+    if (const int refused = WriteGate.Before ? WriteGate.Before(FTableName, FFile.Get(), position, bytes.size()) : 0;
+        refused != 0)
         fail(qt_error_string(refused));
     if (!FWriter) {
         auto writer = std::make_unique<QFile>();

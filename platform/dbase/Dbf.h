@@ -93,10 +93,11 @@ private:
 // without one every write goes through.
 struct TDbfWriteGate
 {
-    // Before bytes go into the table file `fileName` (`fd`: the file open
-    // for reading and writing, or -1 before the file is made or emptied):
-    // 0, or an errno value the write then fails with.
-    int (*Before)(const QString& fileName, int fd) = nullptr;
+    // Before `length` bytes go into the table file `fileName` at `offset`
+    // (`fd`: the file open for reading and writing; -1, with a length of
+    // -1, before the file is made or emptied): 0, or an errno value the
+    // write then fails with.
+    int (*Before)(const QString& fileName, int fd, qint64 offset, qint64 length) = nullptr;
     // A write failed with `message`; told before the failure is raised.
     void (*Failed)(const QString& fileName, const QString& message) = nullptr;
 };
