@@ -177,7 +177,8 @@ int TProjectFilesJournal::OldContent(const QString& path, const TKept& kept, QBy
     return 0;
 }
 
-int TProjectFilesJournal::Keep(const QString& path, TProjectWriteKind kind, int fd, qint64 offset, qint64 length)
+int TProjectFilesJournal::Keep(const QString& path, TProjectWriteKind kind, int fd, qint64 offset, qint64 length,
+                               const char* old)
 {
     if (!FOpen)
         return 0;
@@ -199,7 +200,12 @@ int TProjectFilesJournal::Keep(const QString& path, TProjectWriteKind kind, int 
         // write over them has the old ones.
         if (offset >= found->OldSize || length == 0)
             return 0;
-        TRange range{offset, QByteArray(qsizetype(std::min(length, found->OldSize - offset)), Qt::Uninitialized)};
+        const qsizetype count = qsizetype(std::min(length, found->OldSize - offset));
+        if (old) {
+            found->Ranges.append({offset, QByteArray(old, count)});
+            return 0;
+        }
+        TRange range{offset, QByteArray(count, Qt::Uninitialized)};
         const ssize_t got = ::pread(fd, range.Bytes.data(), size_t(range.Bytes.size()), off_t(offset));
         if (got < 0)
             return errno;
@@ -216,7 +222,7 @@ int TProjectFilesJournal::Keep(const QString& path, TProjectWriteKind kind, int 
         kept.Kind = TKind::Ranges;
         kept.OldSize = qint64(status.st_size);
         FKept.insert(path, kept);
-        return Keep(path, kind, fd, offset, length);
+        return Keep(path, kind, fd, offset, length, old);
     }
     if (kind == TProjectWriteKind::Replace) {
         // The old file stays whole under a second name while the new one

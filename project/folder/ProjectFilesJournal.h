@@ -43,7 +43,8 @@ public:
     // where they lie is about to cover (the write door's journal calls it
     // for every open journal, with the door's arguments). Answers 0, or the
     // errno value that keeps the file from being kept.
-    int Keep(const QString& path, TProjectWriteKind kind, int fd, qint64 offset = 0, qint64 length = -1);
+    int Keep(const QString& path, TProjectWriteKind kind, int fd, qint64 offset = 0, qint64 length = -1,
+             const char* old = nullptr);
 
     // The kept files, by path.
     QStringList Paths() const { return FKept.keys(); }
