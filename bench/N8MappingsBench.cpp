@@ -12,6 +12,9 @@
 // documents parsed and each value visited and read as a number, with no
 // model made of them ("visit_floor_ms", "visit_ratio").
 //
+// A unit renamed inside its change scope, against the same rename alone: the
+// scope's cost on the command.
+//
 // And one change of a unit's interface address in a project of N8M units
 // whose mesh mappings wait for a destination interface: every unit hears of
 // the change (1205); only a unit the change concerns looks at the project's
@@ -24,12 +27,14 @@
 #include "app/ProgramMemory.h"
 #include "bench/FloorSupport.h"
 #include "bench/N8MappingsBenchSupport.h"
+#include "foundation/core/WriteDoor.h"
 #include "n8model/N8ModelServices.h"
 #include "n8model/mappings/BlockMappings.h"
 #include "n8model/mappings/MappingList.h"
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/network/Networks.h"
 #include "n8model/units/UnitsN8.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 
@@ -228,6 +233,47 @@ void BM_EditN8Mapping(benchmark::State& state)
 }
 BENCHMARK(BM_EditN8Mapping)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A unit renamed as a command renames it: inside its change scope, against
+// the same rename alone (the command's own writes: its Units row and the
+// project file). The scope keeps the old project file as a second name of
+// it and the old Units table, and no other file ("ratio": in scope / alone).
+void BM_RenameN8UnitInScope(benchmark::State& state)
+{
+    TBenchProject project;
+    if (!project.Valid()) {
+        state.SkipWithError("the units were not made");
+        return;
+    }
+    project.ReadAll();
+    {
+        TDocumentSaveBatch batch;
+        for (TUnitN8* unit : project.Units)
+            unit->SaveToDatabase(true);
+        batch.Commit();
+    }
+    TUnitN8* unit = project.Units.at(UnitCount / 2);
+    int renames = 0;
+    const auto rename = [&] { unit->SetNameChecked(QStringLiteral("Renamed %1").arg(++renames)); };
+    TAgainstFloor timing;
+    bool failed = false;
+    for (auto _ : state)
+        timing.Time(
+            state,
+            [&] {
+                failed |= !RunProjectChange(project.Project.get(), [&] {
+                    rename();
+                    return true;
+                });
+            },
+            rename);
+    timing.Report(state);
+    if (failed)
+        state.SkipWithError("a rename failed");
+    state.counters["mappings"] = project.MappingCount();
+    state.counters["config_mb"] = double(QFileInfo(ConfigDat(project)).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_RenameN8UnitInScope)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The project opened again; its floor: every file of the folder read and
 // Config.Dat (UTF-16) parsed by pugixml. The open also saves the project file
 // (the units resolve their routes, then the document is saved):
@@ -359,6 +405,9 @@ int main(int argc, char** argv)
     QTemporaryDir settingsDir;
     if (!InstallN8BenchSettings(settingsDir))
         return 1;
+    // The edits measured alone run outside any command, as nothing in the
+    // program does.
+    SetWriteOutsideCommandHandler([](const QString&) {});
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();

@@ -19,6 +19,9 @@
 // keeps 157 fields in its field list, bound to elements of its Unit element
 // (about 20,000 for 127 units), as N8 units keep theirs.
 //
+// BM_FieldEditInScope times one field edit inside a change scope against
+// the edit alone.
+//
 // BM_OpeningSequence times the part of the open before the unit list loads
 // (the project file, the checks, the tables and Config.Dat) alone.
 //
@@ -30,9 +33,11 @@
 #include "app/ProgramMemory.h"
 #include "bench/FloorSupport.h"
 #include "bench/ProjectBenchSupport.h"
+#include "foundation/core/WriteDoor.h"
 #include "foundation/objects/FieldDynamic.h"
 #include "foundation/settings/ConfigDBObject.h"
 #include "legacy/LegacyIOTables.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/folder/ProjectTables.h"
 #include "project/unitlist/UnitsObject.h"
@@ -378,6 +383,47 @@ BENCHMARK(BM_OpeningSequence)
 
 } // namespace
 
+// One field of one unit's Units row edited inside a change scope, against
+// the same edit alone, in the open project of 127 units ("ratio": in scope
+// / alone). The scope keeps the one table the edit writes.
+void BM_FieldEditInScope(benchmark::State& state)
+{
+    TUnitModelClass unitClass;
+    unitClass.Create = [](IObjectInterface*) -> std::unique_ptr<TUnitBase> { return std::make_unique<TBenchUnit>(); };
+    const TScopedRegistration registered(UnitClasses(), UnitType, unitClass);
+    const TScratch& scratch = FilledProject(127, false);
+    TProjectCommandResult opened = OpenProjectFolder(scratch.Ini(), {});
+    if (!opened.Project) {
+        state.SkipWithError("the project did not open");
+        return;
+    }
+    const QString unit = UnitID(64);
+    int edits = 0;
+    // The unit's version text, another each time.
+    const auto edit = [&] {
+        UnitsDB()->WriteRecord({unit, QStringLiteral("Unit 64"), QStringLiteral("64"), UnitType,
+                                QStringLiteral("0.%1").arg(++edits % 1000), QStringLiteral("1"), QStringLiteral("2.25"),
+                                QStringLiteral("3"), QStringLiteral("1;2"), QStringLiteral("1;2"), QStringLiteral("10"),
+                                QStringLiteral("4"), QStringLiteral("0"), 0, QString()});
+    };
+    TAgainstFloor timing;
+    bool failed = false;
+    for (auto _ : state)
+        timing.Time(
+            state,
+            [&] {
+                failed |= !RunProjectChange(opened.Project.get(), [&] {
+                    edit();
+                    return true;
+                });
+            },
+            edit);
+    timing.Report(state);
+    if (failed)
+        state.SkipWithError("an edit failed");
+}
+BENCHMARK(BM_FieldEditInScope)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 int main(int argc, char** argv)
 {
     // As the program starts.
@@ -391,6 +437,9 @@ int main(int argc, char** argv)
     services.Install(PromptSeam(), &prompt);
     // The unit types of the shipped settings.
     SetConfigDB(std::make_unique<TConfigDB>(QStringLiteral(TARVIX_SETTINGS_FILE)));
+    // The edits measured alone run outside any command, as nothing in the
+    // program does.
+    SetWriteOutsideCommandHandler([](const QString&) {});
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();

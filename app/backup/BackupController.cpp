@@ -15,6 +15,7 @@
 #include "gateways/profibus/ProfibusDatabase.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "legacy/image240c/Maps240c.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
@@ -172,6 +173,9 @@ bool TBackupController::PackTables(TProject& project)
     bool whole = true;
     {
         TScopedInstall<IPrompt*> gathering(PromptSeam(), &errors);
+        // Packing closes every table, writes it anew and opens it again, as
+        // opening an older project upgrades its tables.
+        const TProjectOpenCloseScope packing;
         whole = project.PackAllTables();
     }
     const QString reported = errors.Texts.join(CRLF);

@@ -15,6 +15,7 @@
 #include "foundation/services/Prompt.h"
 #include "foundation/settings/ConfigDBObject.h"
 #include "foundation/settings/TarvixRegistry.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "views/commslog/TheCommsForm.h"
@@ -185,6 +186,7 @@ void TProjectController::CreateNewProject()
         const QString iniFileName = form->GetProjectFile();
         TProgress& progress = TheProgress();
         progress.Reset();
+        const TProjectOpenCloseScope making;
         try {
             FContext.Session->Adopt(std::make_unique<TProject>());
             TProject& project = *FContext.Session->Project();
@@ -221,6 +223,9 @@ bool TProjectController::OpenProjectFolder(const QString& iniFileName, const TPr
     }
     bool result = true;
     TProgress& progress = TheProgress();
+    // Opening writes the files (tables upgraded, references resolved, the
+    // project file stamped) before any command runs.
+    const TProjectOpenCloseScope opening;
     try {
         FContext.Session->Adopt(std::make_unique<TProject>());
         TProject& project = *FContext.Session->Project();
@@ -360,6 +365,7 @@ bool TProjectController::ReloadProject(const std::function<bool()>& whileClosed)
     FContext.Session->FreeProject();
     const bool backedUp = whileClosed();
     TProgress& progress = TheProgress();
+    const TProjectOpenCloseScope opening;
     try {
         FContext.Session->Adopt(std::make_unique<TProject>());
         TProject& reopened = *FContext.Session->Project();

@@ -2,6 +2,7 @@
 
 #include "app/mainwindow/MainForm.h"
 #include "app/shell/UnitsToReprogram.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 
@@ -13,6 +14,7 @@ TProjectSession::TProjectSession(QObject* parent) : QObject(parent)
 TProjectSession::~TProjectSession()
 {
     std::unique_ptr<TProject> project = std::move(FProject);
+    const TProjectOpenCloseScope closing;
     try {
         project.reset();
     } catch (...) {
@@ -59,6 +61,7 @@ void TProjectSession::FreeProject()
         return;
     emit closing(FProject.get());
     std::unique_ptr<TProject> project = std::move(FProject);
+    const TProjectOpenCloseScope closing;
     try {
         project.reset();
     } catch (...) {

@@ -9,6 +9,7 @@
 #include "foundation/core/Exceptions.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/widgets/NamedControls.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/images/UserConfigEncrypt.h"
 #include "views/dialogs/FormViewVexconProjectKavroSecurityKey.h"
@@ -29,6 +30,17 @@
 #include <memory>
 
 namespace {
+
+// A project setting is stored as a command of its own. The setting says
+// itself when its file refuses it and keeps the value in force; the scope
+// then puts back whatever the failed write left.
+template <class F> void StoreSetting(TProject* project, F&& store)
+{
+    TProjectChangeScope scope(project);
+    store();
+    if (!scope.NotedFailure().isEmpty())
+        scope.PutBackFiles();
+}
 
 const QString CrLf = QStringLiteral("\r\n");
 
@@ -160,7 +172,7 @@ void TProjectPage::ProjectName_EditChange()
     // The name in force shown again (after a refusal) is no change.
     if (!project || ProjectName_Edit->text() == project->GetName())
         return;
-    project->SetName(ProjectName_Edit->text());
+    StoreSetting(project, [&] { project->SetName(ProjectName_Edit->text()); });
     // A name the project file refused is not taken: the field shows the
     // name in force again (which runs this handler once more).
     if (project->GetName() != ProjectName_Edit->text()) {
@@ -177,7 +189,7 @@ void TProjectPage::Edit_BackupPathChange()
     TProject* project = Project();
     if (!project)
         return;
-    project->SetBackupDir(Edit_BackupPath->text());
+    StoreSetting(project, [&] { project->SetBackupDir(Edit_BackupPath->text()); });
     if (project->GetBackupDir() != Edit_BackupPath->text()) {
         Edit_BackupPath->setText(project->GetBackupDir());
         return;
@@ -217,7 +229,7 @@ void TProjectPage::UpdateSystemAddress_SpeedButtonClick()
         ShowError(QStringLiteral("System Address must be between %1 and %2.")
                       .arg(QString::number(SystemAddressMaximum), QString::number(SystemAddressMinimum)));
     else {
-        project->SetSystemAddress(address);
+        StoreSetting(project, [&] { project->SetSystemAddress(address); });
         // A refused write leaves the old address in force; the field shows it.
         SystemAddress_Edit->setText(QString::number(project->GetSystemAddress()));
     }
@@ -257,13 +269,16 @@ void TProjectPage::EnableSecurity_CheckBoxClick()
         EnableSecurity_CheckBox->setChecked(true);
         return;
     }
-    try {
-        image->Disable();
-    } catch (const Exception& error) {
-        // The code the file still holds stays in force, and the box shows it.
-        ShowSecurityState();
-        ShowError(error.Message());
-    }
+    StoreSetting(project, [&] {
+        try {
+            image->Disable();
+        } catch (const Exception& error) {
+            // The code the file still holds stays in force, and the box
+            // shows it.
+            ShowSecurityState();
+            ShowError(error.Message());
+        }
+    });
 }
 
 void TProjectPage::BitBtn_EditSecurityCodeClick()
@@ -285,12 +300,14 @@ void TProjectPage::EditSecurityCode(bool adding)
             if (dialog->ShowModal() == mrOk) {
                 QString code;
                 dialog->GetEnteredCode(code);
-                try {
-                    image->SetValue(code);
-                } catch (const Exception& error) {
-                    ShowSecurityState();
-                    ShowError(error.Message());
-                }
+                StoreSetting(project, [&] {
+                    try {
+                        image->SetValue(code);
+                    } catch (const Exception& error) {
+                        ShowSecurityState();
+                        ShowError(error.Message());
+                    }
+                });
             }
         }
     }

@@ -13,9 +13,9 @@ int FailAt = 0; // the write count at which the injected failure strikes
 int FailError = 0;
 TWriteOutsideCommandHandler OutsideHandler;
 
-int PassTableWrite(const QString& fileName, int fd)
+int PassTableWrite(const QString& fileName, int fd, qint64 offset, qint64 length, const char* old)
 {
-    return PassProjectWrite(fileName, TProjectWriteKind::InPlace, fd);
+    return PassProjectWrite(fileName, TProjectWriteKind::InPlace, fd, offset, length, old);
 }
 
 } // namespace
@@ -27,7 +27,7 @@ void SetProjectWriteJournal(TProjectWriteJournal* journal)
     SetDbfWriteGate(journal ? TDbfWriteGate{&PassTableWrite, &ProjectWriteFailed} : TDbfWriteGate{});
 }
 
-int PassProjectWrite(const QString& path, TProjectWriteKind kind, int fd)
+int PassProjectWrite(const QString& path, TProjectWriteKind kind, int fd, qint64 offset, qint64 length, const char* old)
 {
     if (!Journal || Unjournaled > 0 || !Journal->IsProjectFile(path))
         return 0;
@@ -42,7 +42,7 @@ int PassProjectWrite(const QString& path, TProjectWriteKind kind, int fd)
         else
             qWarning("A project file is written outside a command: %s", qUtf8Printable(path));
     }
-    return Journal->Keep(path, kind, fd);
+    return Journal->Keep(path, kind, fd, offset, length, old);
 }
 
 void ProjectWriteFailed(const QString& path, const QString& message)

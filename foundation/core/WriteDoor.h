@@ -45,10 +45,13 @@ public:
     virtual bool WritesExpected() const = 0;
     // Before the write of a project file: keeps what it holds now if the
     // command under way did not keep it yet (`fd`: the file open for reading
-    // where the writer holds it, else -1). Answers 0, or the errno value
-    // that refuses the write (a file whose old content cannot be kept is not
-    // written).
-    virtual int Keep(const QString& path, TProjectWriteKind kind, int fd) = 0;
+    // where the writer holds it, else -1; for bytes written where they lie,
+    // `offset` and `length` tell where, a length of -1 the whole file, and
+    // `old` gives the bytes there when the writer knows them).
+    // Answers 0, or the errno value that refuses the write (a file whose old
+    // content cannot be kept is not written).
+    virtual int Keep(const QString& path, TProjectWriteKind kind, int fd, qint64 offset, qint64 length,
+                     const char* old) = 0;
     // A write of a project file failed: taken note of for the command under
     // way (nothing outside one).
     virtual void NoteFailure(const QString& message) = 0;
@@ -59,10 +62,12 @@ void SetProjectWriteJournal(TProjectWriteJournal* journal);
 
 // ---- For the writers ----
 
-// Before a writer changes `path`: 0 to go on, or the errno value the write
-// fails with (the writer then fails as it does when the disk refuses it,
-// and tells ProjectWriteFailed).
-int PassProjectWrite(const QString& path, TProjectWriteKind kind, int fd = -1);
+// Before a writer changes `path` (bytes written where they lie: `length`
+// bytes at `offset` of the file open as `fd`, which held `old` there when
+// the writer knows them; a length of -1 for the whole file): 0 to go on, or the errno value the write fails with (the
+// writer then fails as it does when the disk refuses it, and tells ProjectWriteFailed).
+int PassProjectWrite(const QString& path, TProjectWriteKind kind, int fd = -1, qint64 offset = 0, qint64 length = -1,
+                     const char* old = nullptr);
 // A write of `path` failed with `message`; called before the failure is
 // raised or answered.
 void ProjectWriteFailed(const QString& path, const QString& message);

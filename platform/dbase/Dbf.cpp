@@ -296,7 +296,7 @@ void TDbf::CreateTable()
             WriteGate.Failed(FTableName, error.Message());
         throw error;
     };
-    if (const int refused = WriteGate.Before ? WriteGate.Before(FTableName, -1) : 0; refused != 0)
+    if (const int refused = WriteGate.Before ? WriteGate.Before(FTableName, -1, 0, -1, nullptr) : 0; refused != 0)
         fail(QStringLiteral("cannot be created: %1").arg(qt_error_string(refused)));
     QFile file(FTableName);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
@@ -535,7 +535,7 @@ void TDbf::CheckRecordShape(const TDbfRecord& record) const
         throw EDbfError(FTableName, QStringLiteral("a record of another table cannot be written here"));
 }
 
-void TDbf::WriteAt(qint64 position, const QByteArray& bytes)
+void TDbf::WriteAt(qint64 position, const QByteArray& bytes, const char* old)
 {
     const auto fail = [this](const QString& reason) {
         const EDbfError error(FTableName, QStringLiteral("cannot be written: %1").arg(reason));
@@ -543,7 +543,9 @@ void TDbf::WriteAt(qint64 position, const QByteArray& bytes)
             WriteGate.Failed(FTableName, error.Message());
         throw error;
     };
-    if (const int refused = WriteGate.Before ? WriteGate.Before(FTableName, FFile.Get()) : 0; refused != 0)
+    if (const int refused =
+            WriteGate.Before ? WriteGate.Before(FTableName, FFile.Get(), position, bytes.size(), old) : 0;
+        refused != 0)
         fail(qt_error_string(refused));
     if (!FWriter) {
         auto writer = std::make_unique<QFile>();
@@ -576,7 +578,7 @@ void TDbf::WriteRecord(int recordNumber, const TDbfRecord& record)
     if (std::equal(record.FBytes.begin(), record.FBytes.end(), FRecords.data() + FRecordsStart + offset))
         return;
     StampDate();
-    WriteAt(FHeader.HeaderLength + offset, record.FBytes);
+    WriteAt(FHeader.HeaderLength + offset, record.FBytes, FRecords.constData() + FRecordsStart + offset);
     std::copy(record.FBytes.begin(), record.FBytes.end(), FRecords.data() + FRecordsStart + offset);
     FTexts.Changed(recordNumber);
     ++FChanges;
@@ -609,7 +611,8 @@ void TDbf::DeleteRecord(int recordNumber)
     CheckRecordNumber(recordNumber);
     StampDate();
     const qint64 offset = qint64(recordNumber) * FLayout->RecordLength;
-    WriteAt(FHeader.HeaderLength + offset, QByteArray(1, dbf::RecordDeleted));
+    WriteAt(FHeader.HeaderLength + offset, QByteArray(1, dbf::RecordDeleted),
+            FRecords.constData() + FRecordsStart + offset);
     FRecords[FRecordsStart + offset] = dbf::RecordDeleted;
     ++FChanges;
 }

@@ -93,10 +93,12 @@ private:
 // without one every write goes through.
 struct TDbfWriteGate
 {
-    // Before bytes go into the table file `fileName` (`fd`: the file open
-    // for reading and writing, or -1 before the file is made or emptied):
-    // 0, or an errno value the write then fails with.
-    int (*Before)(const QString& fileName, int fd) = nullptr;
+    // Before `length` bytes go into the table file `fileName` at `offset`
+    // (`fd`: the file open for reading and writing; -1, with a length of
+    // -1, before the file is made or emptied; `old`: the bytes the file
+    // holds there, when the table knows them, else null): 0, or an errno
+    // value the write then fails with.
+    int (*Before)(const QString& fileName, int fd, qint64 offset, qint64 length, const char* old) = nullptr;
     // A write failed with `message`; told before the failure is raised.
     void (*Failed)(const QString& fileName, const QString& message) = nullptr;
 };
@@ -257,7 +259,8 @@ private:
         const char* Data;
     };
     TFieldAt FieldAt(int record, int field) const;
-    void WriteAt(qint64 position, const QByteArray& bytes);
+    // `old`: the bytes the file holds there, when the table knows them.
+    void WriteAt(qint64 position, const QByteArray& bytes, const char* old = nullptr);
     void StampDate();
     // Reads an open table file whole into `buffer` and parses its header
     // (whose fields are likely the declared ones).

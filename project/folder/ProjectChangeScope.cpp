@@ -60,10 +60,11 @@ public:
         return false;
     }
     bool WritesExpected() const override { return OpenScope != nullptr || OpeningOrClosing > 0 || Discarding > 0; }
-    int Keep(const QString& path, TProjectWriteKind kind, int fd) override
+    int Keep(const QString& path, TProjectWriteKind kind, int fd, qint64 offset, qint64 length,
+             const char* old) override
     {
         for (TProjectFilesJournal* journal : TProjectFilesJournal::OpenJournals())
-            if (const int error = journal->Keep(path, kind, fd); error != 0)
+            if (const int error = journal->Keep(path, kind, fd, offset, length, old); error != 0)
                 return error;
         return 0;
     }

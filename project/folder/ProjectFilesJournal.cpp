@@ -165,11 +165,65 @@ const QList<TProjectFilesJournal*>& TProjectFilesJournal::OpenJournals()
     return Open;
 }
 
-int TProjectFilesJournal::Keep(const QString& path, TProjectWriteKind kind, int fd)
+int TProjectFilesJournal::OldContent(const QString& path, const TKept& kept, QByteArray& old)
 {
-    if (!FOpen || FKept.contains(path))
+    if (const int error = ReadFile(path, old); error != 0)
+        return error;
+    if (old.size() < kept.OldSize)
+        old.resize(kept.OldSize, '\0');
+    for (auto range = kept.Ranges.crbegin(); range != kept.Ranges.crend(); ++range)
+        std::copy(range->Bytes.begin(), range->Bytes.end(), old.begin() + range->Offset);
+    old.truncate(kept.OldSize);
+    return 0;
+}
+
+int TProjectFilesJournal::Keep(const QString& path, TProjectWriteKind kind, int fd, qint64 offset, qint64 length,
+                               const char* old)
+{
+    if (!FOpen)
         return 0;
+    const bool inPlace = kind == TProjectWriteKind::InPlace && fd >= 0 && length >= 0 && offset >= 0;
+    if (const auto found = FKept.find(path); found != FKept.end()) {
+        if (found->Kind != TKind::Ranges)
+            return 0;
+        if (!inPlace) {
+            // Written whole now: the old content is kept whole.
+            QByteArray old;
+            if (const int error = OldContent(path, *found, old); error != 0)
+                return error;
+            found->Kind = TKind::Bytes;
+            found->Bytes = old;
+            found->Ranges.clear();
+            return 0;
+        }
+        // Only bytes the file held before the command are kept; the first
+        // write over them has the old ones.
+        if (offset >= found->OldSize || length == 0)
+            return 0;
+        const qsizetype count = qsizetype(std::min(length, found->OldSize - offset));
+        if (old) {
+            found->Ranges.append({offset, QByteArray(old, count)});
+            return 0;
+        }
+        TRange range{offset, QByteArray(count, Qt::Uninitialized)};
+        const ssize_t got = ::pread(fd, range.Bytes.data(), size_t(range.Bytes.size()), off_t(offset));
+        if (got < 0)
+            return errno;
+        range.Bytes.truncate(got);
+        found->Ranges.append(range);
+        return 0;
+    }
     TKept kept;
+    if (inPlace) {
+        struct stat status
+        {};
+        if (::fstat(fd, &status) != 0)
+            return errno;
+        kept.Kind = TKind::Ranges;
+        kept.OldSize = qint64(status.st_size);
+        FKept.insert(path, kept);
+        return Keep(path, kind, fd, offset, length, old);
+    }
     if (kind == TProjectWriteKind::Replace) {
         // The old file stays whole under a second name while the new one
         // is renamed over the first.
@@ -217,6 +271,10 @@ bool TProjectFilesJournal::Changed(const QString& path) const
     }
     case TKind::Absent:
         return Exists(path);
+    case TKind::Ranges: {
+        QByteArray now, old;
+        return ReadFile(path, now) != 0 || OldContent(path, *kept, old) != 0 || now != old;
+    }
     }
     return true;
 }
@@ -241,31 +299,37 @@ void TProjectFilesJournal::Forget(const QString& path)
 
 int TProjectFilesJournal::PutBack(const QString& path)
 {
-    const auto kept = FKept.constFind(path);
-    if (kept == FKept.end())
+    const auto found = FKept.constFind(path);
+    if (found == FKept.end())
         return 0;
     if (!Changed(path)) {
         Forget(path);
         return 0;
     }
+    TKept kept = *found;
+    if (kept.Kind == TKind::Ranges) {
+        if (const int error = OldContent(path, kept, kept.Bytes); error != 0)
+            return error;
+        kept.Kind = TKind::Bytes;
+    }
     // Putting back is no change of its own.
     const TUnjournaledWrites untold;
     const QByteArray name = QFile::encodeName(path);
     int error = 0;
-    switch (kept->Kind) {
+    switch (kept.Kind) {
     case TKind::Link:
         // The old file takes its name back; no room on the disk is needed.
-        if (::rename(QFile::encodeName(kept->Link).constData(), name.constData()) != 0)
+        if (::rename(QFile::encodeName(kept.Link).constData(), name.constData()) != 0)
             return errno;
         SyncFolderOf(path);
-        FKept.remove(path);
-        return 0;
+        break;
     case TKind::Bytes:
-        error = ReplaceFileWhole(path, kept->Bytes);
+    case TKind::Ranges:
+        error = ReplaceFileWhole(path, kept.Bytes);
         if (error != 0) {
             QByteArray current;
             if (ReadFile(path, current) == 0)
-                error = WriteBackInPlace(path, kept->Bytes, current);
+                error = WriteBackInPlace(path, kept.Bytes, current);
         }
         break;
     case TKind::Absent:

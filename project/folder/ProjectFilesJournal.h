@@ -3,9 +3,11 @@
 // While a journal is open, every project file written through the write
 // door (foundation/core/WriteDoor.h) is kept the first time it is written:
 // a file replaced whole keeps its old content as a hard link to the old file
-// (the new one is renamed over the name, the old inode stays), a file
-// written where it lies is read into memory first, and a file that did not
-// exist is noted so that putting back removes it again. Only those files are
+// (the new one is renamed over the name, the old inode stays), a file whose
+// bytes are written where they lie keeps its old length and, before each
+// write, the bytes the write covers (a file emptied or made where it lies is
+// read whole first), and a file that did not exist is noted so that putting
+// back removes it again. Only those files are
 // put back, byte for byte; nothing else in the folder is read.
 //
 // Several journals may be open at once (a command inside another, or a
@@ -37,10 +39,12 @@ public:
     // Stops keeping files written from now on; what it kept stays.
     void Close();
 
-    // Keeps the file as it stands unless kept already (the write door's
-    // journal calls it for every open journal). Answers 0, or the errno
-    // value that keeps the file from being kept.
-    int Keep(const QString& path, TProjectWriteKind kind, int fd);
+    // Keeps the file as it stands unless kept already, or the bytes a write
+    // where they lie is about to cover (the write door's journal calls it
+    // for every open journal, with the door's arguments). Answers 0, or the
+    // errno value that keeps the file from being kept.
+    int Keep(const QString& path, TProjectWriteKind kind, int fd, qint64 offset = 0, qint64 length = -1,
+             const char* old = nullptr);
 
     // The kept files, by path.
     QStringList Paths() const { return FKept.keys(); }
@@ -68,14 +72,25 @@ private:
         Link,   // the old content is the hard link Link
         Bytes,  // the old content is Bytes
         Absent, // no file was there
+        Ranges, // the file as it is now, with Ranges written back from the
+                // last to the first and cut to OldSize
+    };
+    struct TRange
+    {
+        qint64 Offset = 0;
+        QByteArray Bytes;
     };
     struct TKept
     {
         TKind Kind = TKind::Absent;
         QString Link;
         QByteArray Bytes;
+        qint64 OldSize = 0;
+        QList<TRange> Ranges;
     };
     void Forget(const QString& path);
+    // The old content of a file kept by its ranges; errno on failure.
+    static int OldContent(const QString& path, const TKept& kept, QByteArray& old);
 
     QMap<QString, TKept> FKept;
     bool FOpen = false;

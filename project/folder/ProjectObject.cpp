@@ -1082,6 +1082,8 @@ void ShowCommandFailure(std::unique_ptr<TProject>& project, const QString& messa
 
 template <class F> TProjectCommandResult RunProjectCommand(F&& steps)
 {
+    // Opening or making a project writes its files before any command can.
+    const TProjectOpenCloseScope opening;
     TProjectCommandResult result;
     std::unique_ptr<TProject> project;
     try {

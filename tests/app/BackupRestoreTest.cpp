@@ -25,6 +25,7 @@
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "legacy/image240c/Maps240c.h"
 #include "peers/ScriptedPeer.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/images/UserConfigObject.h"
 #include "project/unitlist/UnitsObject.h"
@@ -1085,7 +1086,10 @@ TEST_F(BackupRestore, AFailedBackupLeavesTheEarlierArchiveAsItWas)
         Backup(zip);
         ASSERT_EQ(Messages().last(), QStringLiteral("Backup Complete.")) << Messages().join(u'\n').toStdString();
         const QByteArray earlier = ReadFileBytes(zip);
-        Window->Session->Project()->SetName(QStringLiteral("Changed since"));
+        RunProjectChange(Window->Session->Project(), [&] {
+            Window->Session->Project()->SetName(QStringLiteral("Changed since"));
+            return true;
+        });
         if (disk) {
             // Room for half the archive: the write fails part way.
             ASSERT_TRUE(disk->Fill(earlier.size() / 2));
