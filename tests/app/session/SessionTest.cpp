@@ -2626,7 +2626,9 @@ TEST_F(Session, TheKeysLandInTheDialogsValueAndOnlyTheSelectedNodesPageIsDrawn)
             {QStringLiteral("Mappings"), "ScrollBox_General, TFrame_720RMTMappingsTable"},
             {QStringLiteral("Thermocouple"), "ScrollBox_General, TFrame_720RMTTables"},
         };
-        for (const auto& [node, shown] : frames) {
+        for (const auto& frame : frames) {
+            const QString& node = frame.first;
+            const std::string shown = frame.second;
             SelectNode(node == QLatin1String("Serial Units") ? UnitPath(QStringLiteral("Well Pump"), node)
                                                              : UnitPath(QStringLiteral("Reservoir"), node));
             User.WaitIdle(QStringLiteral("shown: ") + node);
