@@ -210,22 +210,6 @@ TEST_F(ProgressForm, OtherWindowsAreDisabledWhileAWorkerRuns)
     EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1);
 }
 
-// Counts the paints a widget gets.
-class TPaintCount : public QObject
-{
-public:
-    explicit TPaintCount(QWidget* widget) { widget->installEventFilter(this); }
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++Paints;
-        return false;
-    }
-};
-
 // The form stands over the window the operation runs for (the modal dialog
 // on top, else the main window) as its transient, and shows its texts from
 // the first report; while it shows outside RunWorker (opening a project)

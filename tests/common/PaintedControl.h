@@ -1,7 +1,9 @@
 // Whether the window shows a control as it now is.
 #pragma once
 
+#include <QEvent>
 #include <QImage>
+#include <QObject>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
@@ -24,5 +26,21 @@ inline bool PaintedAsItIs(QWidget* control)
     const QImage rendered = window->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
     return !shown.isNull() && shown == rendered;
 }
+
+// Counts the paints a widget gets.
+class TPaintCount : public QObject
+{
+public:
+    explicit TPaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
 
 } // namespace tarvix::test

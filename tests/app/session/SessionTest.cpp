@@ -2374,22 +2374,6 @@ TEST_F(Session, TheKeyboardFocusGoesBackToItsControlWhenADialogCloses)
     EXPECT_EQ(code, 0);
 }
 
-// Counts the paints a widget gets.
-class TPaintCount : public QObject
-{
-public:
-    explicit TPaintCount(QWidget* widget) { widget->installEventFilter(this); }
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++Paints;
-        return false;
-    }
-};
-
 // A long operation on a unit that is slow to answer, as a user has it: the
 // progress form stands over the greyed main window as its transient, shows
 // its texts, bar and Cancel painted while the program waits on the line,
