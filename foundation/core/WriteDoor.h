@@ -47,7 +47,8 @@ public:
     // command under way did not keep it yet (`fd`: the file open for reading
     // where the writer holds it, else -1; for bytes written where they lie,
     // `offset` and `length` tell where, a length of -1 the whole file, and
-    // `old` gives the bytes there when the writer knows them).
+    // `old` gives the bytes there when the writer knows them: the file holds
+    // all `length` of them, so such a write leaves its length as it is).
     // Answers 0, or the errno value that refuses the write (a file whose old
     // content cannot be kept is not written).
     virtual int Keep(const QString& path, TProjectWriteKind kind, int fd, qint64 offset, qint64 length,

@@ -96,8 +96,8 @@ struct TDbfWriteGate
     // Before `length` bytes go into the table file `fileName` at `offset`
     // (`fd`: the file open for reading and writing; -1, with a length of
     // -1, before the file is made or emptied; `old`: the bytes the file
-    // holds there, when the table knows them, else null): 0, or an errno
-    // value the write then fails with.
+    // holds there, all `length` of them, when the table knows them, else
+    // null): 0, or an errno value the write then fails with.
     int (*Before)(const QString& fileName, int fd, qint64 offset, qint64 length, const char* old) = nullptr;
     // A write failed with `message`; told before the failure is raised.
     void (*Failed)(const QString& fileName, const QString& message) = nullptr;

@@ -169,11 +169,17 @@ int TProjectFilesJournal::OldContent(const QString& path, const TKept& kept, QBy
 {
     if (const int error = ReadFile(path, old); error != 0)
         return error;
-    if (old.size() < kept.OldSize)
-        old.resize(kept.OldSize, '\0');
+    // A length not taken yet is the file's own: no write changed it.
+    qint64 reach = kept.OldSize;
+    if (reach < 0)
+        for (const TRange& range : kept.Ranges)
+            reach = std::max(reach, range.Offset + range.Bytes.size());
+    if (old.size() < reach)
+        old.resize(reach, '\0');
     for (auto range = kept.Ranges.crbegin(); range != kept.Ranges.crend(); ++range)
         std::copy(range->Bytes.begin(), range->Bytes.end(), old.begin() + range->Offset);
-    old.truncate(kept.OldSize);
+    if (kept.OldSize >= 0)
+        old.truncate(kept.OldSize);
     return 0;
 }
 
@@ -196,15 +202,31 @@ int TProjectFilesJournal::Keep(const QString& path, TProjectWriteKind kind, int 
             found->Ranges.clear();
             return 0;
         }
-        // Only bytes the file held before the command are kept; the first
-        // write over them has the old ones.
-        if (offset >= found->OldSize || length == 0)
+        if (length == 0)
             return 0;
-        const qsizetype count = qsizetype(std::min(length, found->OldSize - offset));
         if (old) {
-            found->Ranges.append({offset, QByteArray(old, count)});
+            // The bytes lie in the file: the write leaves its length as it
+            // is, and the old bytes are at hand.
+            const qsizetype count =
+                qsizetype(found->OldSize < 0 ? length : std::clamp<qint64>(found->OldSize - offset, 0, length));
+            if (count > 0)
+                found->Ranges.append({offset, QByteArray(old, count)});
             return 0;
         }
+        // A write that may lengthen the file: its length before the command
+        // is taken now, while every write so far lay within it.
+        if (found->OldSize < 0) {
+            struct stat status
+            {};
+            if (::fstat(fd, &status) != 0)
+                return errno;
+            found->OldSize = qint64(status.st_size);
+        }
+        // Only bytes the file held before the command are kept; the first
+        // write over them has the old ones.
+        if (offset >= found->OldSize)
+            return 0;
+        const qsizetype count = qsizetype(std::min(length, found->OldSize - offset));
         TRange range{offset, QByteArray(count, Qt::Uninitialized)};
         const ssize_t got = ::pread(fd, range.Bytes.data(), size_t(range.Bytes.size()), off_t(offset));
         if (got < 0)
@@ -215,12 +237,9 @@ int TProjectFilesJournal::Keep(const QString& path, TProjectWriteKind kind, int 
     }
     TKept kept;
     if (inPlace) {
-        struct stat status
-        {};
-        if (::fstat(fd, &status) != 0)
-            return errno;
+        // The length is taken by the first write that may change it.
         kept.Kind = TKind::Ranges;
-        kept.OldSize = qint64(status.st_size);
+        kept.OldSize = -1;
         FKept.insert(path, kept);
         return Keep(path, kind, fd, offset, length, old);
     }

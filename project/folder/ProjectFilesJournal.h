@@ -4,8 +4,9 @@
 // door (foundation/core/WriteDoor.h) is kept the first time it is written:
 // a file replaced whole keeps its old content as a hard link to the old file
 // (the new one is renamed over the name, the old inode stays), a file whose
-// bytes are written where they lie keeps its old length and, before each
-// write, the bytes the write covers (a file emptied or made where it lies is
+// bytes are written where they lie keeps its old length (asked of the file
+// by the first write that may change it) and, before each write, the bytes
+// the write covers (a file emptied or made where it lies is
 // read whole first), and a file that did not exist is noted so that putting
 // back removes it again. Only those files are
 // put back, byte for byte; nothing else in the folder is read.
@@ -73,7 +74,8 @@ private:
         Bytes,  // the old content is Bytes
         Absent, // no file was there
         Ranges, // the file as it is now, with Ranges written back from the
-                // last to the first and cut to OldSize
+                // last to the first and cut to OldSize (-1: not taken yet,
+                // as no write changed the file's length)
     };
     struct TRange
     {
@@ -85,7 +87,7 @@ private:
         TKind Kind = TKind::Absent;
         QString Link;
         QByteArray Bytes;
-        qint64 OldSize = 0;
+        qint64 OldSize = 0; // of Ranges
         QList<TRange> Ranges;
     };
     void Forget(const QString& path);

@@ -110,6 +110,69 @@ TEST_F(ProjectWriteDoor, AFailedCommandPutsBackExactlyTheFilesItWrote)
     }
 }
 
+// A row rewritten where it lies is the first write of a command once the
+// table's date is stamped; writes after it that lengthen the file (rows
+// added) or keep its length (a row deleted) still get the file back byte for
+// byte and at its old length.
+TEST_F(ProjectWriteDoor, ARowRewrittenFirstIsPutBackWithTheFileItsLength)
+{
+    TCustomDB* units = GetTableWrapper(TProjectTable::Units);
+    const auto rename = [&](const QString& id, const QString& name) {
+        ASSERT_TRUE(units->LocateByID(id, true));
+        units->SetFieldText(TUnitsDB::fNAME, name);
+        units->Post();
+    };
+    // A command that went through: the table holds rows and its date is
+    // stamped for the rest of the session.
+    ASSERT_TRUE(RunProjectChange(Project.get(), [&] {
+        AppendUnit(QStringLiteral("U0"));
+        AppendUnit(QStringLiteral("U1"));
+        return true;
+    }));
+    struct TCase
+    {
+        const char* Name;
+        std::function<void()> Writes;
+    };
+    const std::vector<TCase> cases = {
+        {"rewritten only", [&] { rename(QStringLiteral("U0"), QStringLiteral("First")); }},
+        {"rewritten, then rows added",
+         [&] {
+             rename(QStringLiteral("U1"), QStringLiteral("Second"));
+             AppendUnit(QStringLiteral("U2"));
+             rename(QStringLiteral("U2"), QStringLiteral("Third"));
+             AppendUnit(QStringLiteral("U3"));
+         }},
+        {"rewritten, then deleted, then a row added",
+         [&] {
+             rename(QStringLiteral("U0"), QStringLiteral("Gone"));
+             units->DeleteByID(QStringLiteral("U0"));
+             AppendUnit(QStringLiteral("U4"));
+         }},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const QMap<QString, QByteArray> before = FolderFiles();
+        TestPrompt().Clear();
+        auto watching = std::make_unique<TProjectFilesJournal>();
+        const bool done = RunProjectChange(Project.get(), [&] {
+            test.Writes();
+            EXPECT_NE(ReadFileBytes(Path(QStringLiteral("Units.DBF"))), before.value(QStringLiteral("Units.DBF")));
+            throw EProject(QStringLiteral("The command stops here."));
+            return true;
+        });
+        EXPECT_FALSE(done);
+        EXPECT_EQ(KeptNames(*watching), QStringList{QStringLiteral("Units.DBF")});
+        watching.reset();
+        EXPECT_EQ(FolderFiles(), before);
+        // The tables read the files put back.
+        units = GetTableWrapper(TProjectTable::Units);
+        ASSERT_TRUE(units->LocateByID(QStringLiteral("U0"), false));
+        EXPECT_EQ(units->GetFieldText(TUnitsDB::fNAME), QString());
+        EXPECT_FALSE(units->LocateByID(QStringLiteral("U2"), false));
+    }
+}
+
 // A command inside another answers to the outer one: the inner scope puts
 // back what it wrote since it opened, and the outer failure puts back the
 // rest.
