@@ -27,6 +27,7 @@
 #include "app/ProgramMemory.h"
 #include "bench/FloorSupport.h"
 #include "bench/N8MappingsBenchSupport.h"
+#include "bench/ScopeBenchSupport.h"
 #include "foundation/core/WriteDoor.h"
 #include "n8model/N8ModelServices.h"
 #include "n8model/mappings/BlockMappings.h"
@@ -34,7 +35,6 @@
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/network/Networks.h"
 #include "n8model/units/UnitsN8.h"
-#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 
@@ -171,12 +171,7 @@ void BM_SaveN8Project(benchmark::State& state)
         return;
     }
     project.ReadAll();
-    const auto save = [&] {
-        TDocumentSaveBatch batch;
-        for (TUnitN8* unit : project.Units)
-            unit->SaveToDatabase(true);
-        batch.Commit();
-    };
+    const auto save = [&] { project.StoreAll(); };
     save();
     TSerialiseFloor floor(FileBytes(ConfigDat(project)), true);
     const QString floorFile = project.Scratch.Dir.filePath(QStringLiteral("Floor.Dat"));
@@ -202,12 +197,7 @@ void BM_EditN8Mapping(benchmark::State& state)
         return;
     }
     project.ReadAll();
-    {
-        TDocumentSaveBatch batch;
-        for (TUnitN8* unit : project.Units)
-            unit->SaveToDatabase(true);
-        batch.Commit();
-    }
+    project.StoreAll();
     TMapping2* mapping = project.Units.at(UnitCount / 2)->GetMappings()->Lists().at(2)->Mapping(MappingsPerKind / 2);
     auto* field =
         mapping ? dynamic_cast<TFieldInteger*>(mapping->GetFieldList()->FieldByName(QStringLiteral("UpdatePeriod")))
@@ -245,30 +235,11 @@ void BM_RenameN8UnitInScope(benchmark::State& state)
         return;
     }
     project.ReadAll();
-    {
-        TDocumentSaveBatch batch;
-        for (TUnitN8* unit : project.Units)
-            unit->SaveToDatabase(true);
-        batch.Commit();
-    }
+    project.StoreAll();
     TUnitN8* unit = project.Units.at(UnitCount / 2);
     int renames = 0;
     const auto rename = [&] { unit->SetNameChecked(QStringLiteral("Renamed %1").arg(++renames)); };
-    TAgainstFloor timing;
-    bool failed = false;
-    for (auto _ : state)
-        timing.Time(
-            state,
-            [&] {
-                failed |= !RunProjectChange(project.Project.get(), [&] {
-                    rename();
-                    return true;
-                });
-            },
-            rename);
-    timing.Report(state);
-    if (failed)
-        state.SkipWithError("a rename failed");
+    TimeInScopeAgainstAlone(state, project.Project.get(), rename);
     state.counters["mappings"] = project.MappingCount();
     state.counters["config_mb"] = double(QFileInfo(ConfigDat(project)).size()) / (1024.0 * 1024.0);
 }
@@ -292,12 +263,7 @@ void BM_OpenN8Project(benchmark::State& state)
         return;
     }
     project.ReadAll();
-    {
-        TDocumentSaveBatch batch;
-        for (TUnitN8* unit : project.Units)
-            unit->SaveToDatabase(true);
-        batch.Commit();
-    }
+    project.StoreAll();
     const QString ini = project.Scratch.Ini();
     const QString folder = project.Scratch.Dir.path();
     project.Units.clear();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "bench/ProjectBenchSupport.h"
+#include "foundation/objects/ObjectBasic.h"
 #include "foundation/settings/ConfigDBObject.h"
 #include "n8model/mappings/MappingList.h"
 #include "n8model/mappings/Mappings2.h"
@@ -95,6 +96,14 @@ struct TBenchProject
     {
         for (int n = 0; n < Units.size(); ++n)
             Units.at(n)->ReadConfigurationBytes(nullptr, Documents.at(n), Version);
+    }
+    // Every unit stored into the project file, in one save.
+    void StoreAll()
+    {
+        TDocumentSaveBatch batch;
+        for (TUnitN8* unit : Units)
+            unit->SaveToDatabase(true);
+        batch.Commit();
     }
     int MappingCount() const
     {

@@ -33,11 +33,11 @@
 #include "app/ProgramMemory.h"
 #include "bench/FloorSupport.h"
 #include "bench/ProjectBenchSupport.h"
+#include "bench/ScopeBenchSupport.h"
 #include "foundation/core/WriteDoor.h"
 #include "foundation/objects/FieldDynamic.h"
 #include "foundation/settings/ConfigDBObject.h"
 #include "legacy/LegacyIOTables.h"
-#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/folder/ProjectTables.h"
 #include "project/unitlist/UnitsObject.h"
@@ -406,21 +406,7 @@ void BM_FieldEditInScope(benchmark::State& state)
                                 QStringLiteral("3"), QStringLiteral("1;2"), QStringLiteral("1;2"), QStringLiteral("10"),
                                 QStringLiteral("4"), QStringLiteral("0"), 0, QString()});
     };
-    TAgainstFloor timing;
-    bool failed = false;
-    for (auto _ : state)
-        timing.Time(
-            state,
-            [&] {
-                failed |= !RunProjectChange(opened.Project.get(), [&] {
-                    edit();
-                    return true;
-                });
-            },
-            edit);
-    timing.Report(state);
-    if (failed)
-        state.SkipWithError("an edit failed");
+    TimeInScopeAgainstAlone(state, opened.Project.get(), edit);
 }
 BENCHMARK(BM_FieldEditInScope)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
