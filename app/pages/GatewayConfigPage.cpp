@@ -10,6 +10,7 @@
 #include "gateways/fieldbus/EthernetConfig.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "legacy/image240c/Maps240c.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/units/UnitObject.h"
 #include "views/ViewsServices.h"
@@ -265,26 +266,46 @@ void TGatewayConfigPage::ShowForNode(TTreeNode*)
     if (image) {
         TUserConfig::SetPage(this);
         FControls = TGatewayPageControls();
-        image->ShowSettingsPage();
         pages.PageApplied = false;
-        // The Profibus master's settings are its network editor: once it is
-        // closed every unit's mappings are loaded again and the views are
-        // rebuilt by selecting the node's parent (after this selection change
-        // has ended).
+        // The Profibus master's settings are its network editor, opened once
+        // this selection change has ended.
         if (dynamic_cast<TProfibusMstrConfig*>(image)) {
-            IMainWindow* window = &Window();
             QMetaObject::invokeMethod(
-                this,
-                [window] {
-                    window->SelectParentNode();
-                    if (const auto& reload = ProjectHost().ReloadMappings)
-                        reload();
-                },
-                Qt::QueuedConnection);
+                this, [this] { OpenNetworkEditor(); }, Qt::QueuedConnection);
+            return;
         }
+        image->ShowSettingsPage();
         return;
     }
     pages.PageApplied = false;
+}
+
+void TGatewayConfigPage::OpenNetworkEditor()
+{
+    // Only while the master's node is still the one shown: a node the
+    // selection merely passed over opens nothing.
+    TTreeNode* node = Node();
+    auto* master = dynamic_cast<TProfibusMstrConfig*>(CurrentImage());
+    IMainWindow& window = Window();
+    if (!master || Host().CurrentPage() != this || !node || window.SelectedNode() != node)
+        return;
+    // The gateway's node is selected first (its page shown), so that a
+    // failed edit reads the project again onto that node rather than onto
+    // this one, which would open the editor again.
+    const int readAgain = ProjectReadAgainCount();
+    if (!window.SelectParentNode() || ProjectReadAgainCount() != readAgain || window.SelectedNode() == node)
+        return;
+    // The editor's work is one command: what it changed, the database
+    // stored as it closes, and every unit's mappings loaded again. A write
+    // that fails anywhere in it puts the whole project back. This page may
+    // be gone once it returned.
+    RunProjectChange(window.Project(), [master] {
+        master->ShowSettingsPage();
+        if (NotedProjectWriteFailure().isEmpty())
+            if (const auto& reload = ProjectHost().ReloadMappings)
+                reload();
+        return true;
+    });
 }
 
 void TGatewayConfigPage::ApplyOnLeave()

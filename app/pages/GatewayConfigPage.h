@@ -3,7 +3,8 @@
 // An Ethernet image fills the "Ethernet" controls of this page: the four
 // address panels, the Ethernet, Modbus TCP, web and EtherNet/IP options and
 // the network debug buttons. Another image shows the frames page with no
-// frame (the Profibus master's settings are its network editor). Leaving it
+// frame (the Profibus master's settings are its network editor, opened with
+// the gateway's node selected, as one command). Leaving it
 // reads the settings back into the image and saves the image, once per
 // showing. An Ethernet page goes into its image only when the user changed
 // something on it since it was shown: a page left untouched never writes
@@ -114,6 +115,9 @@ private:
     // values when the user changed any (the page shows the image's own
     // otherwise).
     void TakeChangedPage(TEthernetConfig& image);
+    // A Profibus master's node: its network editor, after the selection
+    // change that showed the node has ended.
+    void OpenNetworkEditor();
 
     TGatewayPageControls FControls;
     TControlsBinding FBinding;

@@ -204,6 +204,14 @@ void NoteProjectWriteFailure(const QString& message)
         outermost->FNoted = message;
 }
 
+QString NotedProjectWriteFailure()
+{
+    TProjectChangeScope* outermost = OpenScope;
+    while (outermost && outermost->FOuter)
+        outermost = outermost->FOuter;
+    return outermost ? outermost->FNoted : QString();
+}
+
 bool ProjectChangesDiscarded()
 {
     return Discarding > 0;

@@ -62,6 +62,7 @@ public:
 
 private:
     friend void NoteProjectWriteFailure(const QString& message);
+    friend QString NotedProjectWriteFailure();
 
     TProject* FProject = nullptr;
     std::unique_ptr<TProjectFilesJournal> FJournal;
@@ -92,6 +93,11 @@ void DetachProjectFromWriteDoor(const TProject* project);
 // goes on): inside a change scope it is noted for the scope, which then puts
 // everything back and shows it; outside one it is shown as an error now.
 void NoteProjectWriteFailure(const QString& message);
+
+// The failure noted for the command under way (empty: none noted, or no
+// command under way). A step that catches a failure and would go on asks
+// it: after a failed project write the command ends instead.
+QString NotedProjectWriteFailure();
 
 // While the project is being put back its objects are freed without saving
 // themselves (an image freed does not write what it held).

@@ -486,10 +486,12 @@ TEST_F(GatewayPages, AProfibusMasterOpensItsNetworkEditorThenTheMappingsAreLoade
     };
     TScopedInstall<TProjectHost> counting(ProjectHostSeam(), host);
     ASSERT_TRUE(Window->Tree->SelectNode(network));
-    EXPECT_EQ(edited, 1);
-    // Once the selection change has ended: the unit's node is selected and
-    // its mappings were made and loaded again.
+    // Nothing opens while the selection moves.
+    EXPECT_EQ(edited, 0);
+    // Once the selection change has ended: the unit's node is selected, the
+    // editor opens over it, and then the mappings are made and loaded again.
     TTreeNode* unitNode = Window->Tree->FindNodeOfUnit(unit);
+    EXPECT_TRUE(WaitUntil([&] { return edited == 1; }, 5000));
     EXPECT_TRUE(WaitUntil([&] { return Window->Tree->Selected() == unitNode; }, 5000));
     EXPECT_TRUE(WaitUntil([&] { return reloaded == 1; }, 5000));
     EXPECT_EQ(edited, 1);

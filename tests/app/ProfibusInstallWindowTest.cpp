@@ -140,7 +140,7 @@ TEST_F(ProfibusInstallWindow, UninstallingAFileClosesTheEditorThenReloadsTheMapp
             EXPECT_EQ(reloads, before);
         });
         ASSERT_TRUE(Window->Tree->SelectNode(network));
-        EXPECT_TRUE(modal.ScriptUsedUp());
+        EXPECT_TRUE(WaitUntil([&] { return modal.ScriptUsedUp(); }, 5000));
         ASSERT_TRUE(WaitUntil([&] { return reloads > before; }, 5000));
         QApplication::processEvents();
         EXPECT_EQ(reloads, before + 1);

@@ -228,7 +228,8 @@ protected:
         if (dialogs)
             dialogs(modal);
         ASSERT_TRUE(Window->Tree->SelectNode(network));
-        EXPECT_TRUE(modal.ScriptUsedUp());
+        // The editor opens once the selection change has ended.
+        EXPECT_TRUE(WaitUntil([&] { return modal.ScriptUsedUp(); }, 5000));
         // Back on the unit's node, ready to open the editor again.
         ASSERT_TRUE(WaitUntil([&] { return Window->Tree->Selected() != network; }, 5000));
     }
@@ -295,7 +296,8 @@ protected:
             CatalogueCommand(form, device, QStringLiteral("Uninstall GSD File"));
         });
         ASSERT_TRUE(Window->Tree->SelectNode(network));
-        EXPECT_TRUE(modal.ScriptUsedUp());
+        // The editor opens once the selection change has ended.
+        EXPECT_TRUE(WaitUntil([&] { return modal.ScriptUsedUp(); }, 5000));
         ASSERT_TRUE(WaitUntil([&] { return MappingsReloadCount() > reloads; }, 5000));
         ASSERT_TRUE(WaitUntil([&] { return Window->Tree->Selected() != network; }, 5000));
     }

@@ -161,7 +161,8 @@ protected:
                 form.reject();
             });
             tree.setCurrentIndex(node);
-            QCoreApplication::processEvents();
+            // The editor opens once the selection change has ended.
+            EXPECT_TRUE(WaitUntil([&] { return modal.ScriptUsedUp(); }, 5000)) << name.toStdString();
             return;
         }
         tree.setCurrentIndex(node);

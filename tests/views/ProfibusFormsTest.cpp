@@ -5,6 +5,7 @@
 
 #include "gateways/profibus/ProfibusEditing.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "views/profibus/ProfibusListWidget.h"
 #include "views/profibus/ProfibusMasterPropertiesForm.h"
@@ -660,7 +661,7 @@ TEST_F(ProfibusForms, ADeviceDroppedOnTheBusIsAddedAtTheLowestFreeAddress)
     ASSERT_TRUE(form.IsOnBus(onBus));
     ASSERT_FALSE(form.IsOnBus(offBus));
     QMimeData data;
-    const auto drag = [&](const QList<QPoint>& path) {
+    const auto dragged = [&](const QList<QPoint>& path) {
         QDragEnterEvent enter(edge, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(area, &enter);
         const bool entered = enter.isAccepted();
@@ -673,6 +674,16 @@ TEST_F(ProfibusForms, ADeviceDroppedOnTheBusIsAddedAtTheLowestFreeAddress)
         QDropEvent drop(path.last(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(area, &drop);
         return std::tuple{entered, moved, drop.isAccepted()};
+    };
+    // The program shows the editor inside the command that stores its work:
+    // each drag runs in one here.
+    const auto drag = [&](const QList<QPoint>& path) {
+        std::tuple<bool, bool, bool> answered;
+        RunProjectChange(Project.get(), [&] {
+            answered = dragged(path);
+            return true;
+        });
+        return answered;
     };
     // A module node is no device for the bus.
     form.Catalogue()->setCurrentItem(form.FindFileNode(File(TestModularIdent).get())->child(0));

@@ -9,6 +9,7 @@
 #include "gateways/profibus/ProfibusGSDChange.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "gateways/profibus/ProfibusModules.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "views/profibus/ProfibusListWidget.h"
 #include "views/profibus/ProfibusMasterPropertiesForm.h"
 #include "views/profibus/ProfibusPropertiesForm.h"
@@ -574,6 +575,8 @@ void TTheProfiMstr_Form::OpenPanel(int index)
     } else {
         MasterProperties().ShowFor(*FConfig);
     }
+    if (EndAfterWriteFailure())
+        return;
     RefreshCaption(index);
     // A station's address may have changed, the master's as well as a
     // slave's: the station list shows the addresses as they are now.
@@ -597,7 +600,7 @@ void TTheProfiMstr_Form::DeleteSelectedSlave()
     }
     BuildPanels();
     SelectPanel(0);
-    if (!failure.isEmpty())
+    if (!EndAfterWriteFailure() && !failure.isEmpty())
         ShowError(failure);
 }
 
@@ -740,7 +743,8 @@ void TTheProfiMstr_Form::DoubleClickStationRow(int row)
 {
     const TProfibusRowData data = FStations->RowData(row);
     if (auto* const* module = std::get_if<TModule*>(&data)) {
-        if (ModuleProperties().ShowForModule(**module) == QDialog::Accepted)
+        const int result = ModuleProperties().ShowForModule(**module);
+        if (!EndAfterWriteFailure() && result == QDialog::Accepted)
             SelectPanel(FSelected);
         return;
     }
@@ -758,14 +762,9 @@ void TTheProfiMstr_Form::DeleteStationRow(int row)
 {
     const TProfibusRowData data = FStations->RowData(row);
     if (std::holds_alternative<TModule*>(data)) {
-        if (TProfibusDatabaseEntry* slave = PanelSlave(FSelected)) {
-            try {
-                slave->DeleteModuleAt(*FStations, row);
-            } catch (const Exception& e) {
-                // The module went; the bus parameters stay as they were.
-                ShowError(e.Message());
-            }
-        }
+        // A refusal: the module went; the bus parameters stay as they were.
+        if (TProfibusDatabaseEntry* slave = PanelSlave(FSelected))
+            RunChange([&] { slave->DeleteModuleAt(*FStations, row); });
         return;
     }
     if (auto* const* slave = std::get_if<TProfibusDatabaseEntry*>(&data)) {
@@ -811,25 +810,47 @@ bool TTheProfiMstr_Form::DropOnNetwork(const QObject* source, const QPoint& posi
 
 void TTheProfiMstr_Form::AddToNetwork(const std::shared_ptr<const TGSDFile>& file)
 {
-    try {
-        const int index = FDatabase->AddSlave(-1, file);
-        NewSlavePanel(index);
-        if (FSelected < 0)
-            SelectPanel(0);
-        FDatabase->Slaves().ShowSlaveRow(*FDatabase->GetSlave(index));
-    } catch (const Exception& e) {
-        ShowError(e.Message());
-    }
+    int index = -1;
+    if (!RunChange([&] { index = FDatabase->AddSlave(-1, file); }))
+        return;
+    NewSlavePanel(index);
+    if (FSelected < 0)
+        SelectPanel(0);
+    FDatabase->Slaves().ShowSlaveRow(*FDatabase->GetSlave(index));
 }
 
 void TTheProfiMstr_Form::DropFileOnBus(const std::shared_ptr<const TGSDFile>& file)
 {
-    try {
-        const int index = FDatabase->AddSlave(-1, file);
+    int index = -1;
+    if (RunChange([&] { index = FDatabase->AddSlave(-1, file); }))
         SelectPanel(NewSlavePanel(index));
+}
+
+bool TTheProfiMstr_Form::RunChange(const std::function<void()>& change)
+{
+    QString refusal;
+    try {
+        change();
     } catch (const Exception& e) {
-        ShowError(e.Message());
+        refusal = e.Message();
     }
+    if (EndAfterWriteFailure())
+        return false;
+    if (!refusal.isEmpty()) {
+        ShowError(refusal);
+        return false;
+    }
+    return true;
+}
+
+bool TTheProfiMstr_Form::EndAfterWriteFailure()
+{
+    if (NotedProjectWriteFailure().isEmpty())
+        return false;
+    FSaveOnClose = false;
+    if (isVisible())
+        reject();
+    return true;
 }
 
 bool TTheProfiMstr_Form::IsFreeStationRow(int row) const
@@ -846,13 +867,11 @@ void TTheProfiMstr_Form::DropFileOnRow(const std::shared_ptr<const TGSDFile>& fi
     // are, and the database has the last word.
     if (!IsFreeStationRow(row))
         return;
-    try {
-        const int index = FDatabase->AddSlave(row, file);
-        NewSlavePanel(index);
-        SelectPanel(0);
-    } catch (const Exception& e) {
-        ShowError(e.Message());
-    }
+    int index = -1;
+    if (!RunChange([&] { index = FDatabase->AddSlave(row, file); }))
+        return;
+    NewSlavePanel(index);
+    SelectPanel(0);
 }
 
 void TTheProfiMstr_Form::DropModuleOnRow(const TGSDModule& module, int row)
@@ -861,11 +880,7 @@ void TTheProfiMstr_Form::DropModuleOnRow(const TGSDModule& module, int row)
     if (slave == nullptr || !slave->GetGSDFile() || !slave->GetGSDFile()->ModularStation ||
         module.File != slave->GetGSDFile().get())
         return;
-    try {
-        slave->AddModuleAt(*FStations, row, module);
-    } catch (const Exception& e) {
-        ShowError(e.Message());
-    }
+    RunChange([&] { slave->AddModuleAt(*FStations, row, module); });
 }
 
 void TTheProfiMstr_Form::DropRowOnRow(int source, int target)
@@ -878,7 +893,8 @@ void TTheProfiMstr_Form::DropRowOnRow(int source, int target)
         // Station addresses stay unique: only an empty row takes a slave.
         if (!IsFreeStationRow(target))
             return;
-        FDatabase->Slaves().MoveSlaveRow(source, target);
+        if (!RunChange([&] { FDatabase->Slaves().MoveSlaveRow(source, target); }))
+            return;
         for (int n = 0; n < PanelCount(); ++n)
             RefreshCaption(n);
         RefreshCaption(FSelected);
@@ -891,8 +907,11 @@ void TTheProfiMstr_Form::DropRowOnRow(int source, int target)
     const auto* const* targetModule = std::get_if<TModule*>(&to);
     if ((*module)->IsContinuation() || (targetModule != nullptr && (*targetModule)->IsContinuation()))
         return;
-    slave->Slots().MoveModule((*module)->SlotIndex(), target);
-    slave->Slots().Rebuild();
+    if (!RunChange([&] {
+            slave->Slots().MoveModule((*module)->SlotIndex(), target);
+            slave->Slots().Rebuild();
+        }))
+        return;
     slave->ShowInListView(*FStations);
 }
 
@@ -965,7 +984,8 @@ bool TTheProfiMstr_Form::InstallGSDFile(const QString& path)
         // The slaves that waited for this file, in every master of the
         // project, count in their master's target rotation time from now on.
         // A master whose watchdog cannot take them refuses the file whole:
-        // it leaves the library and the folder again.
+        // it leaves the library and the folder again, as it does when a
+        // master cannot be stored.
         TProfibusGSDChange change(ProjectProfibusDatabases(FDatabase));
         try {
             change.Apply(TProfibusGSDChange::Installed(library));
@@ -981,7 +1001,8 @@ bool TTheProfiMstr_Form::InstallGSDFile(const QString& path)
     if (!refusal.isEmpty()) {
         // The slaves' slots were made again on the way back.
         RefreshNetwork();
-        ShowError(refusal);
+        if (!EndAfterWriteFailure())
+            ShowError(refusal);
         return false;
     }
     BuildCatalogue();
@@ -1008,11 +1029,7 @@ void TTheProfiMstr_Form::SaveOtherDatabases(const std::vector<TProfibusDatabase*
     for (TProfibusDatabase* database : databases) {
         if (database == FDatabase)
             continue;
-        try {
-            database->SaveToFile();
-        } catch (const Exception& e) {
-            ShowError(e.Message());
-        }
+        database->SaveToFile();
     }
 }
 
@@ -1071,12 +1088,8 @@ bool TTheProfiMstr_Form::UninstallGSDFile(const std::shared_ptr<const TGSDFile>&
     // (the target rotation time, Data_Control_Time, the slaves' watchdog
     // factors) stays as it is. A database that cannot be stored keeps the
     // file installed and the editor open.
-    try {
-        FDatabase->SaveToFile();
-    } catch (const Exception& e) {
-        ShowError(e.Message());
+    if (!RunChange([this] { FDatabase->SaveToFile(); }))
         return false;
-    }
     if (!QFile::remove(file->GetPath()))
         return false;
     // Stored already: the editor's close does not store it again.

@@ -169,6 +169,12 @@ public:
     // message. False when nothing happened.
     bool UninstallGSDFile(const std::shared_ptr<const TGSDFile>& file);
 
+    // The editor runs inside the command that opened it. When a project
+    // file could not be written (now or by a step before), it closes
+    // without storing anything more: its command puts the whole project
+    // back and says why, once. Answers whether it closed.
+    bool EndAfterWriteFailure();
+
     QLabel* DescriptionLabel() const { return FDescription; }
     QWidget* NetworkArea() const { return FNetwork; }
     TTheProfiMstrProperties_Form& MasterProperties();
@@ -185,10 +191,15 @@ private:
     // station has, a slave's address (not 0).
     bool IsFreeStationRow(int row) const;
     void PlacePanels();
+    // Runs one change of the network. A change refused (its message shown)
+    // leaves the editor open; a failed write ends it. Answers whether the
+    // change went through.
+    bool RunChange(const std::function<void()>& change);
     // The panels made again and the selected one shown again (its slaves'
     // slots may have been made anew).
     void RefreshNetwork();
-    // Saves the databases of the other masters among them.
+    // Saves the databases of the other masters among them; raises when one
+    // cannot be stored.
     void SaveOtherDatabases(const std::vector<TProfibusDatabase*>& databases);
     // The caption the panel is made with, and the one it shows selected
     // (they differ for a slave whose GSD file is missing).

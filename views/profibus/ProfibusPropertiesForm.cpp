@@ -4,6 +4,7 @@
 #include "gateways/profibus/ProfibusDatabase.h"
 #include "gateways/profibus/ProfibusEditing.h"
 #include "gateways/profibus/ProfibusModules.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "views/profibus/ProfibusListWidget.h"
 
 #include <QButtonGroup>
@@ -749,8 +750,11 @@ bool TTheProfiModuleProperties_Form::ApplyOK()
         else if (FSlave != nullptr)
             ApplySlave();
     } catch (const Exception& e) {
-        // Refused whole: the dialog closes as Cancel closes it.
-        ShowError(e.Message());
+        // Refused whole: the dialog closes as Cancel closes it. A project
+        // file that could not be written ends the command the editor runs
+        // in, which says so.
+        if (NotedProjectWriteFailure().isEmpty())
+            ShowError(e.Message());
         ApplyCancel();
         return false;
     }
