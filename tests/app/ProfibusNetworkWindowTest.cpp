@@ -55,115 +55,6 @@ protected:
 
 // ---- Driving the editor ----
 
-QTreeWidgetItem* StationRow(const TTheProfiMstr_Form& form, int row)
-{
-    QTreeWidgetItem* item = form.StationList()->topLevelItem(row);
-    form.StationList()->scrollToItem(item);
-    return item;
-}
-
-QPoint RowCentre(const TTheProfiMstr_Form& form, int row)
-{
-    return form.StationList()->visualItemRect(StationRow(form, row)).center();
-}
-
-// A double click on a row of the station list, as a mouse sends it: a
-// click, then the double click.
-void DoubleClickRow(TTheProfiMstr_Form& form, int row)
-{
-    QWidget* viewport = form.StationList()->viewport();
-    const QPoint at = RowCentre(form, row);
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
-}
-
-// The text a station row shows in the list's "Type" column.
-QString StationType(const TTheProfiMstr_Form& form, int row)
-{
-    return form.StationList()->topLevelItem(row)->text(2);
-}
-
-// A press on the catalogue's node, as a drag of it starts.
-void PressCatalogueNode(TTheProfiMstr_Form& form, QTreeWidgetItem* node)
-{
-    ASSERT_NE(node, nullptr);
-    QTreeWidget* catalogue = form.Catalogue();
-    node->parent()->setExpanded(true);
-    catalogue->scrollToItem(node);
-    const QPoint at = catalogue->visualItemRect(node).center();
-    QTest::mousePress(catalogue->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseRelease(catalogue->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    ASSERT_EQ(catalogue->currentItem(), node);
-}
-
-QTreeWidgetItem* DeviceNode(const TTheProfiMstr_Form& form, const QString& model)
-{
-    const QList<QTreeWidgetItem*> found = form.Catalogue()->findItems(model, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.size() == 1 ? found.first() : nullptr;
-}
-
-QTreeWidgetItem* ModuleNode(const TTheProfiMstr_Form& form, const QString& model, const QString& module)
-{
-    QTreeWidgetItem* device = DeviceNode(form, model);
-    for (int n = 0; device != nullptr && n < device->childCount(); ++n)
-        if (device->child(n)->text(0) == module)
-            return device->child(n);
-    return nullptr;
-}
-
-// Whether the move onto `at` and the drop there were taken in.
-struct TDragAnswer
-{
-    bool Moved = false;
-    bool Dropped = false;
-};
-
-// The events Qt gives a drag from `source` that enters `target` at `at`,
-// moves there and drops (no drag runs offscreen: the editor is told the
-// source).
-TDragAnswer DragOnto(QWidget* target, const QObject* source, const QPoint& at)
-{
-    const auto saved = TTheProfiMstr_Form::OnDragSource;
-    TTheProfiMstr_Form::OnDragSource = [source](const QDropEvent&) { return source; };
-    QMimeData data;
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    TTheProfiMstr_Form::OnDragSource = saved;
-    return {move.isAccepted(), drop.isAccepted()};
-}
-
-// The catalogue's device (or module) dragged onto a row of the station list.
-TDragAnswer DragNodeOntoRow(TTheProfiMstr_Form& form, QTreeWidgetItem* node, int row)
-{
-    PressCatalogueNode(form, node);
-    return DragOnto(form.StationList()->viewport(), form.Catalogue(), RowCentre(form, row));
-}
-
-// A station row pressed and dragged onto another row.
-TDragAnswer DragRowOntoRow(TTheProfiMstr_Form& form, int source, int target)
-{
-    QWidget* viewport = form.StationList()->viewport();
-    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, RowCentre(form, source));
-    const TDragAnswer answer = DragOnto(viewport, form.StationList(), RowCentre(form, target));
-    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, RowCentre(form, source));
-    return answer;
-}
-
-// The catalogue's device dragged onto the bus of the network area.
-TDragAnswer DragNodeOntoBus(TTheProfiMstr_Form& form, QTreeWidgetItem* node)
-{
-    PressCatalogueNode(form, node);
-    const QRect master = form.Panel(0)->geometry();
-    const QPoint onBus(master.right() + 20, master.center().y());
-    EXPECT_TRUE(form.IsOnBus(onBus));
-    return DragOnto(form.NetworkArea(), form.Catalogue(), onBus);
-}
-
 // The panel captions, as the editor shows them.
 QStringList Captions(const TTheProfiMstr_Form& form)
 {
@@ -177,15 +68,6 @@ QStringList Captions(const TTheProfiMstr_Form& form)
 int CaptionAddress(const QString& caption)
 {
     return caption.mid(1, caption.indexOf(u')') - 1).toInt();
-}
-
-void ClickListRow(QListWidget* list, const QString& text)
-{
-    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1) << text.toStdString();
-    list->scrollToItem(found.first());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(found.first()).center());
-    ASSERT_EQ(list->currentItem(), found.first());
 }
 
 QStringList ListTexts(const QListWidget* list)
