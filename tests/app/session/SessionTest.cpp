@@ -58,6 +58,7 @@
 #include "views/n8connect/UnitConnectionFrame.h"
 #include "views/n8connect/UnitIODiagnosticsForm.h"
 #include "views/n8connect/UnitLoadForm.h"
+#include "views/profibus/ProfibusMasterPropertiesForm.h"
 #include "views/profibus/ProfibusNetworkForm.h"
 #include "views/tables/RowListModel.h"
 #include "views/tree/FrameViewConfigNavigator.h"
@@ -71,6 +72,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCryptographicHash>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -79,6 +81,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -1822,6 +1825,71 @@ TEST_F(Session, UninstallingAGSDFileFromTheNetworkEditorClosesItAndTheProgramGoe
     EXPECT_GT(slavesBefore, 0);
     EXPECT_EQ(slavesAfter, slavesBefore);
     EXPECT_TRUE(devicesAfter.isEmpty()) << devicesAfter.join(u',').toStdString();
+}
+
+// The network editor's save fails as it closes, on a full disk: one error
+// giving the system's reason, the project's files as they were, and the
+// gateway's node selected with the gateway's own page shown (not the
+// project node with an empty page); the editor does not open again by
+// itself, and the program ends cleanly.
+TEST_F(Session, AFailedSaveOfTheNetworkEditorLeavesTheGatewaysNodeWithItsPage)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("profibus"));
+    ASSERT_TRUE(CopyFolder(FixturePath(QStringLiteral("projects/profibus")), folder));
+    const QStringList gateway = {QStringLiteral("Plant"), QStringLiteral("Units"), QStringLiteral("Plant Gateway")};
+    const QStringList network = gateway + QStringList{TProfibusMstrConfig::NetworkNodeCaption};
+    QString shown;
+    bool selected = false;
+    bool pageShown = false;
+    bool editorGone = false;
+    const auto editor = [] { return qobject_cast<TTheProfiMstr_Form*>(TSessionUser::TopModal()); };
+    const auto master = [] { return qobject_cast<TTheProfiMstrProperties_Form*>(TSessionUser::TopModal()); };
+    const int code = Run([&](TTheMainForm& window) {
+        OpenProject(folder);
+        SelectNode(network);
+        User.Then(
+            QStringLiteral("the network editor: double click on the master"),
+            [&] { return editor() != nullptr && editor()->isVisible(); },
+            [&] { QTest::mouseDClick(editor()->Panel(0), Qt::LeftButton); });
+        User.Then(
+            QStringLiteral("the master's properties: station 2, OK"),
+            [&] { return master() != nullptr && master()->isVisible(); },
+            [&] {
+                QListWidget* addresses = master()->NodeAddressList();
+                const QList<QListWidgetItem*> found = addresses->findItems(QStringLiteral("2"), Qt::MatchExactly);
+                ASSERT_EQ(found.size(), 1);
+                addresses->scrollToItem(found.first());
+                QTest::mouseClick(addresses->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  addresses->visualItemRect(found.first()).center());
+                auto* buttons = master()->findChild<QDialogButtonBox*>();
+                ASSERT_NE(buttons, nullptr);
+                QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            });
+        User.Then(
+            QStringLiteral("back in the editor"), [&] { return editor() != nullptr && editor()->isVisible(); }, [] {});
+        FillDisk(folder);
+        User.Then(
+            QStringLiteral("the editor closed: Escape"), [&] { return editor() != nullptr && editor()->isVisible(); },
+            [&] { QTest::keyClick(editor(), Qt::Key_Escape); });
+        User.TakeError(QStringLiteral("the one error"), shown);
+        User.WaitIdle(QStringLiteral("back at the main window"));
+        User.Check(QStringLiteral("the gateway's node selected with its page"), [&] {
+            selected = window.Tree->TreeView()->currentIndex() == Node(gateway);
+            TPage* page = window.Pages->CurrentPage();
+            pageShown = page != nullptr && page->Node() == window.Tree->Selected() && page->isVisible() &&
+                        page->ScrollBox()->isVisible();
+            editorGone = editor() == nullptr;
+        });
+        UnlockAndCompare(folder);
+        ExitDecliningBackup();
+    });
+    FFull.reset();
+    EXPECT_EQ(code, 0) << User.Log().join(u'\n').toStdString();
+    EXPECT_TRUE(shown.contains(qt_error_string(EFBIG)) || shown.contains(qt_error_string(ENOSPC)))
+        << shown.toStdString();
+    EXPECT_TRUE(selected);
+    EXPECT_TRUE(pageShown);
+    EXPECT_TRUE(editorGone);
 }
 
 // Each stored project opens in the running program, one after the other,
