@@ -1554,6 +1554,8 @@ TEST_F(GatewayCommands, TheNetworkEditorShowsWholeTextsAndSaysWhenAFileCannotBeS
         return false;
     };
     const QString chosen = gsd.Library().Files(0)->GetPath();
+    // The messages shown while the editor is open.
+    QStringList texts;
     TScriptedModal modal;
     modal.Expect<TTheProfiMstr_Form>([&](TTheProfiMstr_Form& form) {
         QApplication::processEvents();
@@ -1584,15 +1586,16 @@ TEST_F(GatewayCommands, TheNetworkEditorShowsWholeTextsAndSaysWhenAFileCannotBeS
                     view = action;
         ASSERT_NE(view, nullptr);
         view->trigger();
+        texts = TestPrompt().Texts();
         form.reject();
     });
     ASSERT_TRUE(Window->Tree->SelectNode(ImageNode(QStringLiteral("Profibus Slave"), NodeKinds::GatewayConfiguration)));
-    EXPECT_TRUE(modal.ScriptUsedUp());
+    // The editor opens once the selection change has ended.
+    EXPECT_TRUE(WaitUntil([&] { return modal.ScriptUsedUp(); }, 5000));
     TTheProfiMstr_Form::OnViewFile = viewer;
 
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'|').toStdString();
     EXPECT_EQ(viewed, QStringList{chosen});
-    const QStringList texts = TestPrompt().Texts();
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_EQ(texts.last(), QStringLiteral("Unable to show the file ") + chosen +
                                 QStringLiteral(".\r\nNo program on this computer is set up to open it."));

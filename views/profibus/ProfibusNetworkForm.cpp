@@ -893,8 +893,8 @@ void TTheProfiMstr_Form::DropRowOnRow(int source, int target)
         // Station addresses stay unique: only an empty row takes a slave.
         if (!IsFreeStationRow(target))
             return;
-        if (!RunChange([&] { FDatabase->Slaves().MoveSlaveRow(source, target); }))
-            return;
+        // The captions show the addresses the database holds, refused or not.
+        RunChange([&] { FDatabase->Slaves().MoveSlaveRow(source, target); });
         for (int n = 0; n < PanelCount(); ++n)
             RefreshCaption(n);
         RefreshCaption(FSelected);
@@ -907,11 +907,10 @@ void TTheProfiMstr_Form::DropRowOnRow(int source, int target)
     const auto* const* targetModule = std::get_if<TModule*>(&to);
     if ((*module)->IsContinuation() || (targetModule != nullptr && (*targetModule)->IsContinuation()))
         return;
-    if (!RunChange([&] {
-            slave->Slots().MoveModule((*module)->SlotIndex(), target);
-            slave->Slots().Rebuild();
-        }))
-        return;
+    RunChange([&] {
+        slave->Slots().MoveModule((*module)->SlotIndex(), target);
+        slave->Slots().Rebuild();
+    });
     slave->ShowInListView(*FStations);
 }
 
@@ -1087,7 +1086,8 @@ bool TTheProfiMstr_Form::UninstallGSDFile(const std::shared_ptr<const TGSDFile>&
     // slaves of the file stay configured, and the bus timing they count in
     // (the target rotation time, Data_Control_Time, the slaves' watchdog
     // factors) stays as it is. A database that cannot be stored keeps the
-    // file installed and the editor open.
+    // file installed; the editor's command then ends and puts the project
+    // back.
     if (!RunChange([this] { FDatabase->SaveToFile(); }))
         return false;
     if (!QFile::remove(file->GetPath()))

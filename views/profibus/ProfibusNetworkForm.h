@@ -150,8 +150,9 @@ public:
     // false after the message when it cannot (a file of that name exists).
     // The slaves that waited for it, in every master of the project, take
     // it and count in their master's target rotation time; when a master's
-    // watchdog cannot take them the file is refused whole after the message:
-    // it leaves the folder and the library again.
+    // watchdog cannot take them, or another master that took them cannot
+    // be stored, the file is refused whole: it leaves the folder and the
+    // library again.
     bool InstallGSDFile(const QString& path);
     bool InstallPictureFile(const QString& path);
     // The menu commands: choose a file, then install (asking for its
