@@ -124,6 +124,14 @@ bool TProjectChangeScope::IsOpen()
     return OpenScope != nullptr;
 }
 
+bool TProjectChangeScope::FailureNoted()
+{
+    const TProjectChangeScope* outermost = OpenScope;
+    while (outermost && outermost->FOuter)
+        outermost = outermost->FOuter;
+    return outermost && !outermost->FNoted.isEmpty();
+}
+
 bool TProjectChangeScope::FilesChanged() const
 {
     return FJournal && FJournal->AnyChanged();

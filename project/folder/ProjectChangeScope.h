@@ -44,6 +44,9 @@ public:
     static bool IsOpen();
     // The first failure noted while the scope was open (empty: none).
     const QString& NotedFailure() const { return FNoted; }
+    // A write failed in the command under way (its outermost scope noted
+    // it): a step that caught it leaves it to the command.
+    static bool FailureNoted();
 
     // Every file back as it was and the project read again from them. What
     // could not be put back is answered (empty when every file is back).
