@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -383,10 +384,11 @@ bool TForm_ViewUnitLoad::TransferFile(const QString& path)
         reason = error.Message();
     }
     // A project write that failed is told by its command, once.
-    if (!saved && TProjectChangeScope::FailureNoted())
+    if (TProjectChangeScope::FailureNoted())
         return false;
     if (saved)
-        MessageDlg(QStringLiteral("Configuration saved to file"), TMsgDlgType::mtInformation, mbOK);
+        // Told once what the window stores with it is stored too.
+        FSavedToFile = true;
     else if (reason.isEmpty())
         ShowError(SaveToFileFailed);
     else
@@ -412,6 +414,7 @@ void TForm_ViewUnitLoad::BitBtn_OKClick()
         }
     } restore{*this};
     bool succeeded = false;
+    FSavedToFile = false;
     const int kind = FrameConnection->Kind;
     try {
         THourglass hourglass;
@@ -459,6 +462,8 @@ void TForm_ViewUnitLoad::BitBtn_OKClick()
         }
         if (LeaveFailureToCommand())
             return;
+        if (std::exchange(FSavedToFile, false))
+            MessageDlg(QStringLiteral("Configuration saved to file"), TMsgDlgType::mtInformation, mbOK);
         done(mrOk);
     }
 }

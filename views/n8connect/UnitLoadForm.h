@@ -120,6 +120,8 @@ private:
     int FWorkerKind = -1;
     bool FWorkerEnded = false;
     bool FWorkerCursor = false;
+    // The configuration was saved to the file: said once the rest is stored.
+    bool FSavedToFile = false;
     QByteArray FStream;
 };
 
