@@ -15,6 +15,7 @@
 #include "n8model/units/UnitN8Base.h"
 #include "views/n8/FrameIPAddress.h"
 #include "views/n8/blocks/SensitivityBlockViews.h"
+#include "views/n8/destinations/InputMappingLinkerForm.h"
 #include "views/n8/io/IOEditForm.h"
 #include "views/n8/io/IOPages.h"
 #include "views/n8/mappings/MappingForm.h"
@@ -26,10 +27,12 @@
 
 #include <QRadioButton>
 
+#include <algorithm>
+
 namespace tarvix::test {
 namespace {
 
-constexpr int N8DialogCommandCount = 8;
+constexpr int N8DialogCommandCount = 9;
 
 class FailedN8DialogWrites : public FailedCommandWrites, public ::testing::WithParamInterface<int>
 {
@@ -123,6 +126,22 @@ protected:
         }
         EXPECT_TRUE(modal.ScriptUsedUp());
         modal.DropUnusedSteps();
+    }
+    // The 360-1 units at address 5, by their secondary address.
+    QList<TUnit*> Units360AtFive() const
+    {
+        QList<TUnit*> found;
+        for (TUnit* unit : Units().Units())
+            if (unit->GetTypeName() == QStringLiteral("360-1") && unit->GetAddress() == 5)
+                found.append(unit);
+        std::sort(found.begin(), found.end(),
+                  [](const TUnit* a, const TUnit* b) { return a->GetSecondaryAddress() < b->GetSecondaryAddress(); });
+        return found;
+    }
+    TMappingsV1Incoming* NorthIncoming() const
+    {
+        auto* north = TUnitN8Class::AsUnitN8Class(Named(QStringLiteral("North Field")));
+        return north ? north->GetMappings()->GetLegacyIncoming() : nullptr;
     }
     QString MeshRelayLocation() const
     {
@@ -272,6 +291,58 @@ TEST_P(FailedN8DialogWrites, CommandIsWholeOrNotAtAll)
              mesh->ApplyChange(false, false, nullptr);
          },
          [&] { TransferThroughTheFile(false); }, [&] { EXPECT_EQ(MeshRelayLocation(), QStringLiteral("Hilltop")); }},
+        {"Reconnect of an unknown mapping to the sender its register names", "n8",
+         [&] {
+             // Two 360 units at address 5 tell themselves apart by their
+             // secondary address; a value from the second reaches North
+             // Field, but its incoming mapping names the first.
+             ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("360-1"), 5));
+             ASSERT_NO_FATAL_FAILURE(NewUnitAt(QStringLiteral("360-1"), 5));
+             const QList<TUnit*> senders = Units360AtFive();
+             ASSERT_EQ(senders.size(), 2) << TestPrompt().Texts().join(u'\n').toStdString();
+             auto* north = TUnitN8Class::AsUnitN8Class(Named(QStringLiteral("North Field")));
+             TMappingV1InputRecord record;
+             record.DestinationName = north->GetUnitID();
+             record.DestinationRef = QStringLiteral("#") + north->GetAddressText();
+             record.SourceUnitName = senders.at(1)->GetUnitID();
+             record.SourceUnit = senders.at(1);
+             record.NumberingFlag = 1;
+             QString registerText;
+             QString virtualAddressText;
+             north->CreateIncomingMapping(record, 40020, QString(), registerText, virtualAddressText);
+             ASSERT_EQ(NorthIncoming()->GetCount(), 1);
+             TMappingV1Incoming* mapping = NorthIncoming()->Incoming(0);
+             mapping->SetSourceText(senders.at(0)->GetUnitID());
+             mapping->ApplyChangeSaveIf(false, true, true, nullptr);
+         },
+         [&] {
+             auto* page =
+                 N8DialogPage<TFrame_ViewMappingsEdit>(QStringLiteral("North Field"), QStringLiteral("Mappings"));
+             ASSERT_NE(page, nullptr);
+             TFrame_ViewInputMappingManage* unknown = page->Frame_InputMappings;
+             ASSERT_NE(unknown, nullptr);
+             ASSERT_EQ(unknown->DataRowCount(), 1);
+             unknown->Frame_Table->DrawGrid->setCurrentIndex(
+                 unknown->Frame_Table->Model()->index(TObjectTableModel::ModelRowOfListIndex(1), 0));
+             TScriptedModal modal;
+             const TUnit* sender = Units360AtFive().value(1);
+             modal.Expect<TForm_ViewInputMappingLinker>([sender](TForm_ViewInputMappingLinker& form) {
+                 // The register's block of eight names the sender.
+                 EXPECT_EQ(form.ChosenUnit(), sender);
+                 ASSERT_GT(form.ListView_SourceInput->count(), 0);
+                 form.ListView_SourceInput->setCurrentRow(0);
+                 form.BitBtn_OK->click();
+                 if (form.isVisible())
+                     form.BitBtn_Cancel->click();
+             });
+             unknown->BitBtn_Edit->click();
+             EXPECT_TRUE(modal.ScriptUsedUp());
+         },
+         [&] {
+             ASSERT_EQ(NorthIncoming()->GetCount(), 1);
+             EXPECT_EQ(NorthIncoming()->Incoming(0)->GetSourceText(), Units360AtFive().value(1)->GetUnitID());
+             EXPECT_TRUE(NorthIncoming()->Incoming(0)->IsLinkedToSource());
+         }},
     };
     ASSERT_EQ(rows.size(), std::size_t(N8DialogCommandCount));
     RunCommandRow(rows.at(std::size_t(GetParam())));

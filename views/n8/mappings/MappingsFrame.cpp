@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 // ---- TFrame_ViewInputMappingManage ---------------------------------------------------------------
 
@@ -80,14 +81,14 @@ void TFrame_ViewInputMappingManage::LoadView()
     Frame_Table->AddRow(TListViewItemPtr(heading.release()), 0);
     if (Incoming) {
         // A page only shown changes nothing: a mapping whose sender keeps it
-        // is no row, whatever unit its source reference names. Inside a
-        // command (a Reconnect) the references move to the senders found,
-        // written in one go.
-        const bool inCommand = TProjectChangeScope::IsOpen();
+        // is no row, whatever unit its source reference names. After a
+        // Reconnect (inside its command) the references move to the senders
+        // found, written in one go.
+        const bool moveSources = std::exchange(FMoveSources, false) && TProjectChangeScope::IsOpen();
         TDocumentSaveBatch batch;
         for (int i = 0; i < Incoming->GetCount(); ++i) {
             TMappingV1Incoming* mapping = Incoming->Incoming(i);
-            if (mapping && !(inCommand ? mapping->LinkToSource() : mapping->IsLinkedToSource()))
+            if (mapping && !(moveSources ? mapping->LinkToSource() : mapping->IsLinkedToSource()))
                 Frame_Table->AddRow(TListViewItem::CreateWithIndex<TListViewInputMappingData>(this, mapping, -1), -1);
         }
         batch.Commit();
@@ -146,8 +147,10 @@ void TFrame_ViewInputMappingManage::ReconnectClick()
         TListViewItem* row = Frame_Table->CurrentRow();
         if (!row)
             return;
-        if (row->EditBoundObject(this, TObjectArray()) == mrOk)
+        if (row->EditBoundObject(this, TObjectArray()) == mrOk) {
+            FMoveSources = true;
             LoadView();
+        }
     });
 }
 
