@@ -4,17 +4,20 @@
 // page, an analogue input edited with F2 on its I/O page, a write block
 // added on the mappings page, a client mapping added on the Modbus page, the
 // unit's configuration written to a file (the unit keeps the time it was
-// written) and read back into the project from the file.
+// written) and read back into the project from the file, an unknown mapping
+// reconnected to its sender, and the mesh destinations resolved.
 #include "FailedCommandWrites.h"
 
 #include "N8WindowSupport.h"
 #include "foundation/objects/FieldDynamic.h"
 #include "n8model/blocks/SensitivityBlocks.h"
 #include "n8model/mappings/BlockMappings.h"
+#include "n8model/network/Networks.h"
 #include "n8model/ports/ModbusTCP.h"
 #include "n8model/units/UnitN8Base.h"
 #include "views/n8/FrameIPAddress.h"
 #include "views/n8/blocks/SensitivityBlockViews.h"
+#include "views/n8/destinations/IPDeviceSelectionForm.h"
 #include "views/n8/destinations/InputMappingLinkerForm.h"
 #include "views/n8/io/IOEditForm.h"
 #include "views/n8/io/IOPages.h"
@@ -24,15 +27,17 @@
 #include "views/n8/ports/ModbusTCPMappingForm.h"
 #include "views/n8connect/UnitConnectionFrame.h"
 #include "views/n8connect/UnitLoadForm.h"
+#include "views/tables/CanvasFunctions.h"
 
 #include <QRadioButton>
+#include <QTableView>
 
 #include <algorithm>
 
 namespace tarvix::test {
 namespace {
 
-constexpr int N8DialogCommandCount = 9;
+constexpr int N8DialogCommandCount = 10;
 
 class FailedN8DialogWrites : public FailedCommandWrites, public ::testing::WithParamInterface<int>
 {
@@ -142,6 +147,13 @@ protected:
     {
         auto* north = TUnitN8Class::AsUnitN8Class(Named(QStringLiteral("North Field")));
         return north ? north->GetMappings()->GetLegacyIncoming() : nullptr;
+    }
+    // Mesh Relay's mesh write to North Field's Ethernet address, its unit
+    // not named.
+    TMappingList* MeshWrites() const
+    {
+        auto* mesh = TUnitN8Class::AsUnitN8Class(Named(QStringLiteral("Mesh Relay")));
+        return mesh ? mesh->GetMappings()->GetBlockWriteMesh() : nullptr;
     }
     QString MeshRelayLocation() const
     {
@@ -342,6 +354,62 @@ TEST_P(FailedN8DialogWrites, CommandIsWholeOrNotAtAll)
              ASSERT_EQ(NorthIncoming()->GetCount(), 1);
              EXPECT_EQ(NorthIncoming()->Incoming(0)->GetSourceText(), Units360AtFive().value(1)->GetUnitID());
              EXPECT_TRUE(NorthIncoming()->Incoming(0)->IsLinkedToSource());
+         }},
+        {"Resolve Destination IP Addresses on the mappings page", "n8",
+         [&] {
+             auto* north = TUnitN8Class::AsUnitN8Class(Named(QStringLiteral("North Field")));
+             const TIPAddressInformation* networks =
+                 TIPAddressInformation::AsIPAddressInformation(north->GetNetworkInformation());
+             ASSERT_NE(networks, nullptr);
+             const TNetwork* ethernet = networks->FindByKind(TNetwork::nkEthernet, 0);
+             ASSERT_NE(ethernet, nullptr);
+             TMappingEditorValues values;
+             values.DeviceDestination.IPAddress = ethernet->GetIPAddress();
+             values.RegLocal = 10001;
+             values.RegRemote = 40302;
+             values.Name = QStringLiteral("Mesh");
+             auto* mesh = TUnitN8Class::AsUnitN8Class(Named(QStringLiteral("Mesh Relay")));
+             ASSERT_NE(mesh->GetMappings()->GetBlockWriteMesh()->CreateFromEditor(nullptr, values), nullptr);
+         },
+         [&] {
+             auto* page =
+                 N8DialogPage<TFrame_ViewMappingsEdit>(QStringLiteral("Mesh Relay"), QStringLiteral("Mappings"));
+             ASSERT_NE(page, nullptr);
+             ASSERT_TRUE(page->BitBtn_GuessDestinationUnits->isVisible());
+             TScriptedModal modal;
+             // The unit chosen for North Field's address: another than
+             // North Field.
+             modal.Expect<TForm_ViewIPDeviceSelection>([](TForm_ViewIPDeviceSelection& form) {
+                 QTableView* table = form.Frame_Selection->Frame_Table->DrawGrid;
+                 TCellEditContext context;
+                 context.Parent = table->viewport();
+                 context.Grid = table;
+                 form.Frame_Selection->Item()->EditCell(context, 1, TDisplayProperties(), 1, 0);
+                 TComboBoxTemp* combo = AsComboBoxTemp(context.Editor);
+                 ASSERT_NE(combo, nullptr);
+                 int entry = -1;
+                 for (int i = 0; i < combo->count() && entry < 0; ++i)
+                     if (!combo->itemText(i).isEmpty() && !combo->itemText(i).startsWith(QStringLiteral("North Field")))
+                         entry = i;
+                 ASSERT_GE(entry, 0);
+                 combo->setCurrentIndex(entry);
+                 delete combo;
+                 form.BitBtn_OK->click();
+                 if (form.isVisible())
+                     form.BitBtn_Cancel->click();
+             });
+             page->BitBtn_GuessDestinationUnits->click();
+             // The destinations found from the project are stored before
+             // the dialog shows: a failure there ends the command first.
+             if (TestPrompt().CountOf(TMsgDlgType::mtError) > 0)
+                 modal.DropUnusedSteps();
+             EXPECT_TRUE(modal.ScriptUsedUp());
+         },
+         [&] {
+             ASSERT_EQ(MeshWrites()->GetCount(), 1);
+             const QString destination = MeshWrites()->Mapping(0)->GetDestinationText();
+             EXPECT_FALSE(destination.isEmpty());
+             EXPECT_NE(destination, Named(QStringLiteral("North Field"))->GetUnitID());
          }},
     };
     ASSERT_EQ(rows.size(), std::size_t(N8DialogCommandCount));
