@@ -301,7 +301,7 @@ void TGatewayConfigPage::OpenNetworkEditor()
     // be gone once it returned.
     RunProjectChange(window.Project(), [master] {
         master->ShowSettingsPage();
-        if (NotedProjectWriteFailure().isEmpty())
+        if (!TProjectChangeScope::FailureNoted())
             if (const auto& reload = ProjectHost().ReloadMappings)
                 reload();
         return true;

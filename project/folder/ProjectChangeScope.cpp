@@ -124,6 +124,14 @@ bool TProjectChangeScope::IsOpen()
     return OpenScope != nullptr;
 }
 
+bool TProjectChangeScope::FailureNoted()
+{
+    const TProjectChangeScope* outermost = OpenScope;
+    while (outermost && outermost->FOuter)
+        outermost = outermost->FOuter;
+    return outermost && !outermost->FNoted.isEmpty();
+}
+
 bool TProjectChangeScope::FilesChanged() const
 {
     return FJournal && FJournal->AnyChanged();
@@ -202,14 +210,6 @@ void NoteProjectWriteFailure(const QString& message)
         outermost = outermost->FOuter;
     if (outermost->FNoted.isEmpty())
         outermost->FNoted = message;
-}
-
-QString NotedProjectWriteFailure()
-{
-    TProjectChangeScope* outermost = OpenScope;
-    while (outermost && outermost->FOuter)
-        outermost = outermost->FOuter;
-    return outermost ? outermost->FNoted : QString();
 }
 
 bool ProjectChangesDiscarded()

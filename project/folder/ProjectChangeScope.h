@@ -44,6 +44,9 @@ public:
     static bool IsOpen();
     // The first failure noted while the scope was open (empty: none).
     const QString& NotedFailure() const { return FNoted; }
+    // A write failed in the command under way (its outermost scope noted
+    // it): a step that caught it leaves it to the command.
+    static bool FailureNoted();
 
     // Every file back as it was and the project read again from them. What
     // could not be put back is answered (empty when every file is back).
@@ -62,7 +65,6 @@ public:
 
 private:
     friend void NoteProjectWriteFailure(const QString& message);
-    friend QString NotedProjectWriteFailure();
 
     TProject* FProject = nullptr;
     std::unique_ptr<TProjectFilesJournal> FJournal;
@@ -93,11 +95,6 @@ void DetachProjectFromWriteDoor(const TProject* project);
 // goes on): inside a change scope it is noted for the scope, which then puts
 // everything back and shows it; outside one it is shown as an error now.
 void NoteProjectWriteFailure(const QString& message);
-
-// The failure noted for the command under way (empty: none noted, or no
-// command under way). A step that catches a failure and would go on asks
-// it: after a failed project write the command ends instead.
-QString NotedProjectWriteFailure();
 
 // While the project is being put back its objects are freed without saving
 // themselves (an image freed does not write what it held).

@@ -214,21 +214,32 @@ TEST_F(N8BlockPages, ASensitivityTheProjectWouldNotKeepIsRefusedOnApply)
     EXPECT_TRUE(modal.ScriptUsedUp());
 }
 
-// A block edited or added while the project file cannot be written: Apply
-// tells why and the dialog stays open; the page, the model and Config.Dat
-// keep what they held, also after Cancel, and a block added afterwards is
-// the only one the project holds when it is opened again.
+// A block edited or added while the project file cannot be written: the
+// dialog closes at OK, the project is put back and read again, and the one
+// message tells why; the page, the model and Config.Dat keep what they
+// held, and a block added afterwards is the only one the project holds when
+// it is opened again.
 TEST_F(N8BlockPages, ABlockWhoseSaveFailsLeavesThePageAsConfigDatHoldsIt)
 {
-    auto* sensitivity = ShowNodeOfNorthField<TFrame_ViewSensitivityBlocks>(QStringLiteral("Sensitivity Blocks"));
-    ASSERT_NE(sensitivity, nullptr);
-    sensitivity->Blocks()->AddBlockWithNode(nullptr, 30001, 12, 1000);
-    auto* failSafe = ShowNodeOfNorthField<TFrame_ViewUpdateFailures>(QStringLiteral("Fail Safe Blocks"));
-    ASSERT_NE(failSafe, nullptr);
-    auto* failures = dynamic_cast<TUpdateFailures*>(failSafe->BoundObject);
-    ASSERT_NE(failures, nullptr);
-    failures->AddFailure(nullptr, 40001, 1, 10, 5, 0, false, false);
-    ASSERT_EQ(failures->GetCount(), 1);
+    const auto sensitivityPage = [this] {
+        return ShowNodeOfNorthField<TFrame_ViewSensitivityBlocks>(QStringLiteral("Sensitivity Blocks"));
+    };
+    const auto failSafePage = [this] {
+        return ShowNodeOfNorthField<TFrame_ViewUpdateFailures>(QStringLiteral("Fail Safe Blocks"));
+    };
+    const auto sensitivityBlocks = [&] {
+        TFrame_ViewSensitivityBlocks* page = sensitivityPage();
+        return page ? page->Blocks() : nullptr;
+    };
+    const auto failSafeBlocks = [&] {
+        TFrame_ViewUpdateFailures* page = failSafePage();
+        return page ? dynamic_cast<TUpdateFailures*>(page->BoundObject) : nullptr;
+    };
+    ASSERT_NE(sensitivityBlocks(), nullptr);
+    sensitivityBlocks()->AddBlockWithNode(nullptr, 30001, 12, 1000);
+    ASSERT_NE(failSafeBlocks(), nullptr);
+    failSafeBlocks()->AddFailure(nullptr, 40001, 1, 10, 5, 0, false, false);
+    ASSERT_EQ(failSafeBlocks()->GetCount(), 1);
 
     const auto sensitivityForm = [](int count, const char* value) -> std::function<void(TForm_ViewSensitivityBlock&)> {
         return [count, value](TForm_ViewSensitivityBlock& form) {
@@ -245,64 +256,70 @@ TEST_F(N8BlockPages, ABlockWhoseSaveFailsLeavesThePageAsConfigDatHoldsIt)
             form.Edit_FailValue->setText(QLatin1String(value));
         };
     };
-    // Apply with the file full, then Cancel; the page and the file as before.
-    const auto refused = [&]<class TForm>(TFrame_ViewTableManager& page, bool add,
+    // OK with the file full: the dialog closes, one message, and the page
+    // (made again) and the file as before.
+    const auto refused = [&]<class TForm>(const std::function<TFrame_ViewTableManager*()>& showPage, bool add,
                                           const std::function<void(TForm&)>& fill) {
-        TDrawGrid* grid = page.Frame_Table->DrawGrid;
+        TFrame_ViewTableManager* page = showPage();
+        ASSERT_NE(page, nullptr);
+        TDrawGrid* grid = page->Frame_Table->DrawGrid;
         grid->setCurrentIndex(grid->model()->index(0, 1));
-        const QStringList rows = Rows(page);
+        const QStringList rows = Rows(*page);
         const QString stored = ProjectFileText();
-        bool stayedOpen = false;
+        bool closed = false;
         TScriptedModal modal;
         modal.Expect<TForm>([&](TForm& form) {
             fill(form);
             ASSERT_TRUE(form.BitBtn_OK->isEnabled());
-            ASSERT_NO_FATAL_FAILURE(ClickWhileDiskFull(form, *form.BitBtn_OK, stayedOpen));
-            EXPECT_EQ(Rows(page), rows);
-            form.BitBtn_Cancel->click();
+            ASSERT_NO_FATAL_FAILURE(ClickWhileDiskFull(form, *form.BitBtn_OK, closed));
+            if (!closed)
+                form.BitBtn_Cancel->click();
         });
-        (add ? page.BitBtn_Add : page.BitBtn_Edit)->click();
+        (add ? page->BitBtn_Add : page->BitBtn_Edit)->click();
         EXPECT_TRUE(modal.ScriptUsedUp());
-        EXPECT_TRUE(stayedOpen);
-        EXPECT_EQ(Rows(page), rows);
+        EXPECT_TRUE(closed);
+        ExpectTheCommandsOneError();
+        page = showPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(Rows(*page), rows);
         EXPECT_EQ(ProjectFileText(), stored);
     };
 
-    ASSERT_TRUE(ShowNodeOfNorthField<TFrame_ViewSensitivityBlocks>(QStringLiteral("Sensitivity Blocks")));
     {
         SCOPED_TRACE("sensitivity block edited");
-        refused(*sensitivity, false, sensitivityForm(2, "4"));
-        EXPECT_EQ(sensitivity->Blocks()->Block(0)->GetSensitivity(), 1000);
+        refused(sensitivityPage, false, sensitivityForm(2, "4"));
+        EXPECT_EQ(sensitivityBlocks()->Block(0)->GetSensitivity(), 1000);
     }
     {
         SCOPED_TRACE("sensitivity block added");
-        refused(*sensitivity, true, sensitivityForm(2, "4"));
-        EXPECT_EQ(sensitivity->Blocks()->GetCount(), 1);
+        refused(sensitivityPage, true, sensitivityForm(2, "4"));
+        EXPECT_EQ(sensitivityBlocks()->GetCount(), 1);
     }
-    ASSERT_TRUE(ShowNodeOfNorthField<TFrame_ViewUpdateFailures>(QStringLiteral("Fail Safe Blocks")));
     {
         SCOPED_TRACE("fail-safe block edited");
-        refused(*failSafe, false, failSafeForm("7"));
-        EXPECT_EQ(failures->Failure(0)->GetAddress(), 40001);
-        EXPECT_EQ(failures->Failure(0)->GetStateFail(), 5);
+        refused(failSafePage, false, failSafeForm("7"));
+        EXPECT_EQ(failSafeBlocks()->Failure(0)->GetAddress(), 40001);
+        EXPECT_EQ(failSafeBlocks()->Failure(0)->GetStateFail(), 5);
     }
     {
         SCOPED_TRACE("fail-safe block added");
-        refused(*failSafe, true, failSafeForm("7"));
-        EXPECT_EQ(failures->GetCount(), 1);
+        refused(failSafePage, true, failSafeForm("7"));
+        EXPECT_EQ(failSafeBlocks()->GetCount(), 1);
     }
 
     // Added once the file takes it: the project holds the blocks the pages
     // showed, and those alone.
     {
-        ASSERT_TRUE(ShowNodeOfNorthField<TFrame_ViewSensitivityBlocks>(QStringLiteral("Sensitivity Blocks")));
+        TFrame_ViewSensitivityBlocks* sensitivity = sensitivityPage();
+        ASSERT_NE(sensitivity, nullptr);
         TScriptedModal modal;
         modal.Expect<TForm_ViewSensitivityBlock>([&](TForm_ViewSensitivityBlock& form) {
             sensitivityForm(2, "4")(form);
             form.BitBtn_OK->click();
         });
         sensitivity->BitBtn_Add->click();
-        ASSERT_TRUE(ShowNodeOfNorthField<TFrame_ViewUpdateFailures>(QStringLiteral("Fail Safe Blocks")));
+        TFrame_ViewUpdateFailures* failSafe = failSafePage();
+        ASSERT_NE(failSafe, nullptr);
         modal.Expect<TForm_ViewUpdateFailure>([&](TForm_ViewUpdateFailure& form) {
             failSafeForm("7")(form);
             form.BitBtn_OK->click();
@@ -310,17 +327,17 @@ TEST_F(N8BlockPages, ABlockWhoseSaveFailsLeavesThePageAsConfigDatHoldsIt)
         failSafe->BitBtn_Add->click();
         EXPECT_TRUE(modal.ScriptUsedUp());
     }
-    const QStringList sensitivityRows = Rows(*sensitivity);
-    const QStringList failSafeRows = Rows(*failSafe);
+    const QStringList sensitivityRows = Rows(*sensitivityPage());
+    const QStringList failSafeRows = Rows(*failSafePage());
     ASSERT_EQ(sensitivityRows.size(), 2);
     ASSERT_EQ(failSafeRows.size(), 2);
     Window->Projects->CloseProject();
     OpenProjectThroughWindow(*Window, Folder);
     ASSERT_NE(Window->Session->Project(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
-    sensitivity = ShowNodeOfNorthField<TFrame_ViewSensitivityBlocks>(QStringLiteral("Sensitivity Blocks"));
+    TFrame_ViewSensitivityBlocks* sensitivity = sensitivityPage();
     ASSERT_NE(sensitivity, nullptr);
     EXPECT_EQ(Rows(*sensitivity), sensitivityRows);
-    failSafe = ShowNodeOfNorthField<TFrame_ViewUpdateFailures>(QStringLiteral("Fail Safe Blocks"));
+    TFrame_ViewUpdateFailures* failSafe = failSafePage();
     ASSERT_NE(failSafe, nullptr);
     EXPECT_EQ(Rows(*failSafe), failSafeRows);
 }

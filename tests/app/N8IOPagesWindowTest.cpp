@@ -104,22 +104,26 @@ TEST_F(N8IOPagesWindow, ANameChangedWithF2IsInConfigDatAfterOKOnly)
 }
 
 // An analogue input's name and filter time changed in its dialog while the
-// project file cannot be written: Apply tells why and the dialog stays open;
-// the point and its row keep what Config.Dat holds, also after Cancel.
+// project file cannot be written: the dialog closes at Apply, the project
+// is put back and read again, and the one message tells why; the point and
+// its row keep what Config.Dat holds.
 TEST_F(N8IOPagesWindow, AnEditWhoseSaveFailsLeavesThePointAsTheFileHoldsIt)
 {
-    auto* page = dynamic_cast<TFrame_ViewAnalogueInputs*>(Open(Child(IONode("North Field"), "Analogue Inputs")));
-    ASSERT_NE(page, nullptr);
-    QTableView& grid = *page->Frame_Table->DrawGrid;
-    grid.setFocus();
-    grid.setCurrentIndex(grid.model()->index(0, 1));
-    const auto cell = [&grid](int column) { return grid.model()->index(0, column).data().toString(); };
+    // The page is made again when the project is read again.
+    const auto grid = [this]() -> QTableView* {
+        auto* page = dynamic_cast<TFrame_ViewAnalogueInputs*>(Open(Child(IONode("North Field"), "Analogue Inputs")));
+        return page ? page->Frame_Table->DrawGrid : nullptr;
+    };
+    ASSERT_NE(grid(), nullptr);
+    grid()->setFocus();
+    grid()->setCurrentIndex(grid()->model()->index(0, 1));
+    const auto cell = [&grid](int column) { return grid()->model()->index(0, column).data().toString(); };
     const QString name = cell(1);
     const QString filter = cell(2);
     const QString stored = ConfigDat();
     ASSERT_FALSE(stored.isEmpty());
     QString typedFilter;
-    bool wasOpen = false;
+    bool closed = false;
     {
         TScriptedModal modal;
         modal.Expect<TForm_ViewIOEdit>([&](TForm_ViewIOEdit& form) {
@@ -130,24 +134,26 @@ TEST_F(N8IOPagesWindow, AnEditWhoseSaveFailsLeavesThePointAsTheFileHoldsIt)
             typedFilter = QString::number(value + 0.3);
             form.Edit_Name->setText(QStringLiteral("Unsaved Level"));
             form.Edit_FilterTime->setText(typedFilter);
-            ASSERT_NO_FATAL_FAILURE(ClickWhileDiskFull(form, *form.Button_Apply, wasOpen));
-            // The page shows what the file holds while the dialog keeps
-            // what was typed.
-            EXPECT_EQ(cell(1), name);
-            EXPECT_EQ(cell(2), filter);
-            EXPECT_EQ(form.Edit_FilterTime->text(), typedFilter);
-            form.Button_Cancel->click();
+            ASSERT_NO_FATAL_FAILURE(ClickWhileDiskFull(form, *form.Button_Apply, closed));
+            if (!closed)
+                form.Button_Cancel->click();
         });
-        QTest::keyClick(&grid, Qt::Key_F2);
+        // The press alone: the page that took it is gone once the project
+        // was read again.
+        QTest::keyPress(grid(), Qt::Key_F2);
         EXPECT_TRUE(modal.ScriptUsedUp());
     }
-    EXPECT_TRUE(wasOpen);
+    EXPECT_TRUE(closed);
+    ExpectTheCommandsOneError();
+    ASSERT_NE(grid(), nullptr);
     EXPECT_EQ(cell(1), name);
     EXPECT_EQ(cell(2), filter);
     EXPECT_EQ(ConfigDat(), stored);
     EXPECT_FALSE(ConfigDat().contains(QStringLiteral("Unsaved Level")));
 
     // Applied once the file can be written, the values typed are stored.
+    grid()->setFocus();
+    grid()->setCurrentIndex(grid()->model()->index(0, 1));
     {
         TScriptedModal modal;
         modal.Expect<TForm_ViewIOEdit>([&](TForm_ViewIOEdit& form) {
@@ -156,7 +162,7 @@ TEST_F(N8IOPagesWindow, AnEditWhoseSaveFailsLeavesThePointAsTheFileHoldsIt)
             form.Edit_FilterTime->setText(typedFilter);
             form.Button_Apply->click();
         });
-        QTest::keyClick(&grid, Qt::Key_F2);
+        QTest::keyClick(grid(), Qt::Key_F2);
         EXPECT_TRUE(modal.ScriptUsedUp());
     }
     EXPECT_EQ(cell(2), typedFilter);

@@ -446,23 +446,24 @@ TEST_F(N8MappingsWindow, AnAddressTypedOverAnEditedMappingsDestinationIsChecked)
 }
 
 // A Write Block to South Field edited, and another added, while the project
-// file cannot be written: Apply tells why and the dialog stays open; the
-// page's row, the mapping, the registers it marks at South Field and
-// Config.Dat keep what they held, also after Cancel.
+// file cannot be written: the dialog closes at OK, the project is put back
+// and read again, and the one message tells why; the page's row, the
+// mapping, the registers it marks at South Field and every file keep what
+// they held.
 TEST_F(N8MappingsWindow, AMappingWhoseSaveFailsLeavesThePageAsConfigDatHoldsIt)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    auto* north = Unit<TUnitN8>(QStringLiteral("North Field"));
-    ASSERT_NE(north, nullptr);
-    auto* south = dynamic_cast<TUnitN8*>(AddSouthField());
-    ASSERT_NE(south, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
-    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
-    ASSERT_NE(page, nullptr);
-    TMappingsBlockWrite* writes = north->GetMappings()->GetBlockWrite();
-    const auto fill = [south](TForm_ViewMapping& form) {
+    ASSERT_NE(AddSouthField(), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    // What a failed command reads again is looked up anew.
+    const auto south = [this] { return Unit<TUnitN8>(QStringLiteral("South Field")); };
+    const auto page = [this] { return MappingsPage(QStringLiteral("North Field")); };
+    const auto writes = [this] { return Unit<TUnitN8>(QStringLiteral("North Field"))->GetMappings()->GetBlockWrite(); };
+    ASSERT_NE(south(), nullptr);
+    ASSERT_NE(page(), nullptr);
+    const auto fill = [&](TForm_ViewMapping& form) {
         form.SelectKind(mk2BlockWrite);
         form.ComboBox_Destination->setCurrentIndex(
-            TUnitViewList::IndexOfUnitName(form.ComboBox_Destination, south->GetUnitID()));
+            TUnitViewList::IndexOfUnitName(form.ComboBox_Destination, south()->GetUnitID()));
         TIOAssociationBlockView* block = form.Frame_IOAssociation->BlockItem();
         ASSERT_NE(block, nullptr);
         block->SetLocalFromEditor(0, 10001);
@@ -477,24 +478,24 @@ TEST_F(N8MappingsWindow, AMappingWhoseSaveFailsLeavesThePageAsConfigDatHoldsIt)
             ASSERT_TRUE(form.Validate());
             form.BitBtn_OK->click();
         });
-        page->BitBtn_Add->click();
+        page()->BitBtn_Add->click();
         ASSERT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
     }
-    ASSERT_EQ(writes->GetCount(), 1);
-    TMapping2* mapping = writes->Mapping(0);
-    TObjectTableModel* model = page->Frame_Table->Model();
-    const int index = model->IndexOfViewForObject(mapping);
-    ASSERT_GT(index, 0);
+    ASSERT_EQ(writes()->GetCount(), 1);
+    const auto index = [&] { return page()->Frame_Table->Model()->IndexOfViewForObject(writes()->Mapping(0)); };
+    ASSERT_GT(index(), 0);
     const auto row = [&] {
         QStringList texts;
+        TObjectTableModel* model = page()->Frame_Table->Model();
+        const int at = model->IndexOfViewForObject(writes()->Mapping(0));
         for (const int field : {mfdName, mfdDestination, mfdUpdateTime, mfdRegCount})
-            texts.append(model->RowAt(index)->GetDataText(index, field));
+            texts.append(model->RowAt(at)->GetDataText(at, field));
         return texts;
     };
-    const auto marks = [south] {
+    const auto marks = [&] {
         QList<int> counts;
         for (int reg = 1; reg <= 6; ++reg)
-            counts.append(south->GetIOs()->GetRegisterCount(reg));
+            counts.append(south()->GetIOs()->GetRegisterCount(reg));
         return counts;
     };
     const QStringList shown = row();
@@ -503,8 +504,10 @@ TEST_F(N8MappingsWindow, AMappingWhoseSaveFailsLeavesThePageAsConfigDatHoldsIt)
     for (const bool add : {false, true}) {
         SCOPED_TRACE(add ? "added" : "edited");
         const QMap<QString, QByteArray> before = FolderDigests();
-        page->Frame_Table->DrawGrid->setCurrentIndex(model->index(TObjectTableModel::ModelRowOfListIndex(index), 0));
-        bool stayedOpen = false;
+        TFrame_ViewMappingsEdit* shownPage = page();
+        shownPage->Frame_Table->DrawGrid->setCurrentIndex(
+            shownPage->Frame_Table->Model()->index(TObjectTableModel::ModelRowOfListIndex(index()), 0));
+        bool closed = false;
         TScriptedModal modal;
         modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
             if (add)
@@ -513,16 +516,18 @@ TEST_F(N8MappingsWindow, AMappingWhoseSaveFailsLeavesThePageAsConfigDatHoldsIt)
             form.Frame_UpdateTime->SetSeconds(60);
             form.SpinEdit_IOCount->setValue(6);
             ASSERT_TRUE(form.Validate());
-            ASSERT_NO_FATAL_FAILURE(ClickWhileDiskFull(form, *form.BitBtn_OK, stayedOpen));
-            EXPECT_EQ(row(), shown);
-            form.BitBtn_Cancel->click();
+            ASSERT_NO_FATAL_FAILURE(ClickWhileDiskFull(form, *form.BitBtn_OK, closed));
+            if (!closed)
+                form.BitBtn_Cancel->click();
         });
-        (add ? page->BitBtn_Add : page->BitBtn_Edit)->click();
+        (add ? shownPage->BitBtn_Add : shownPage->BitBtn_Edit)->click();
         EXPECT_TRUE(modal.ScriptUsedUp());
-        EXPECT_TRUE(stayedOpen);
-        ASSERT_EQ(writes->GetCount(), 1);
+        EXPECT_TRUE(closed);
+        ExpectTheCommandsOneError();
+        ASSERT_NE(page(), nullptr);
+        ASSERT_EQ(writes()->GetCount(), 1);
         EXPECT_EQ(row(), shown);
-        EXPECT_EQ(mapping->GetName(), QStringLiteral("Valves"));
+        EXPECT_EQ(writes()->Mapping(0)->GetName(), QStringLiteral("Valves"));
         EXPECT_EQ(marks(), marked);
         const QMap<QString, QByteArray> after = FolderDigests();
         for (const QString& name : before.keys())
@@ -533,23 +538,25 @@ TEST_F(N8MappingsWindow, AMappingWhoseSaveFailsLeavesThePageAsConfigDatHoldsIt)
 
 // A legacy write to another N8 unit that the disk refuses: a new one leaves
 // no incoming mapping at the destination, an edited one keeps its values and
-// its destination's incoming mapping, the page and the files stay as they
-// were, and a later save and a reopen show the mapping as it was stored.
+// its destination's incoming mapping, the dialog closes with one message,
+// the page and the files stay as they were, and a later save and a reopen
+// show the mapping as it was stored.
 TEST_F(N8MappingsWindow, ALegacyWriteTheDiskRefusesLeavesTheMappingAndItsDestinationAsStored)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    auto* north = Unit<TUnitN8>(QStringLiteral("North Field"));
-    ASSERT_NE(north, nullptr);
-    auto* south = dynamic_cast<TUnitN8*>(AddSouthField());
-    ASSERT_NE(south, nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
-    TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
-    ASSERT_NE(page, nullptr);
-    TMappingsV1Write* writes = north->GetMappings()->GetLegacyWrite();
-    const TMappingsV1Incoming* incoming = south->GetMappings()->GetLegacyIncoming();
-    TObjectTableModel* model = page->Frame_Table->Model();
+    ASSERT_NE(dynamic_cast<TUnitN8*>(AddSouthField()), nullptr) << TestPrompt().Texts().join(u'\n').toStdString();
+    // What a failed command reads again is looked up anew.
+    const auto south = [this] { return Unit<TUnitN8>(QStringLiteral("South Field")); };
+    const auto page = [this] { return MappingsPage(QStringLiteral("North Field")); };
+    const auto writes = [this] {
+        return Unit<TUnitN8>(QStringLiteral("North Field"))->GetMappings()->GetLegacyWrite();
+    };
+    const auto model = [&] { return page()->Frame_Table->Model(); };
+    ASSERT_NE(page(), nullptr);
     // The destination's incoming mappings: register, legacy register and
     // virtual address of each.
-    const auto atDestination = [incoming] {
+    const auto atDestination = [&] {
+        const TMappingsV1Incoming* incoming = south()->GetMappings()->GetLegacyIncoming();
         QStringList rows;
         for (int i = 0; i < incoming->GetCount(); ++i)
             rows << QString::number(incoming->Incoming(i)->GetIMReg()) + u'/' +
@@ -557,48 +564,52 @@ TEST_F(N8MappingsWindow, ALegacyWriteTheDiskRefusesLeavesTheMappingAndItsDestina
                         incoming->Incoming(i)->GetVirtualAddressText();
         return rows;
     };
-    const auto refusedNew = [&] {
+    // A new mapping to the destination's free entry `entry`.
+    const auto refusedNew = [&](int entry) {
         const QMap<QString, QByteArray> files = FolderDigests();
         const QStringList held = atDestination();
-        const int count = writes->GetCount();
-        const int rows = model->RowCount();
-        bool stayedOpen = false;
+        const int count = writes()->GetCount();
+        const int rows = model()->RowCount();
+        bool closed = false;
         TScriptedModal modal;
         modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
-            ASSERT_NE(NewIOMappingTo(form, south, 0), nullptr);
-            ASSERT_NO_FATAL_FAILURE(ClickWhileDiskFull(form, *form.BitBtn_OK, stayedOpen));
-            form.BitBtn_Cancel->click();
+            ASSERT_NE(NewIOMappingTo(form, south(), entry), nullptr);
+            ASSERT_NO_FATAL_FAILURE(ClickWhileDiskFull(form, *form.BitBtn_OK, closed));
+            if (!closed)
+                form.BitBtn_Cancel->click();
         });
-        page->BitBtn_Add->click();
+        page()->BitBtn_Add->click();
         EXPECT_TRUE(modal.ScriptUsedUp());
-        EXPECT_TRUE(stayedOpen);
-        EXPECT_EQ(writes->GetCount(), count);
-        EXPECT_EQ(model->RowCount(), rows);
+        EXPECT_TRUE(closed);
+        ExpectTheCommandsOneError();
+        EXPECT_EQ(writes()->GetCount(), count);
+        EXPECT_EQ(model()->RowCount(), rows);
         EXPECT_EQ(atDestination(), held);
         EXPECT_EQ(FolderDigests(), files);
     };
-    ASSERT_NO_FATAL_FAILURE(refusedNew());
+    ASSERT_NO_FATAL_FAILURE(refusedNew(0));
 
     // Made with room, then an edit to another register refused.
     {
         TScriptedModal modal;
         modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
-            ASSERT_NE(NewIOMappingTo(form, south, 0), nullptr);
+            ASSERT_NE(NewIOMappingTo(form, south(), 0), nullptr);
             form.BitBtn_OK->click();
         });
-        page->BitBtn_Add->click();
+        page()->BitBtn_Add->click();
         ASSERT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
     }
-    ASSERT_EQ(writes->GetCount(), 1);
-    auto* mapping = TMappingV1Write::AsMappingV1Write(writes->Mapping(0));
-    ASSERT_NE(mapping, nullptr);
-    const int index = model->IndexOfViewForObject(mapping);
-    ASSERT_GT(index, 0);
+    ASSERT_EQ(writes()->GetCount(), 1);
+    const auto mapping = [&] { return TMappingV1Write::AsMappingV1Write(writes()->Mapping(0)); };
+    ASSERT_NE(mapping(), nullptr);
+    const auto index = [&] { return model()->IndexOfViewForObject(mapping()); };
+    ASSERT_GT(index(), 0);
     const auto values = [&] {
-        QStringList texts{QString::number(mapping->GetRegLocal()), mapping->GetRegRemoteText(),
-                          mapping->GetDestinationText()};
+        QStringList texts{QString::number(mapping()->GetRegLocal()), mapping()->GetRegRemoteText(),
+                          mapping()->GetDestinationText()};
+        const int at = index();
         for (const int field : {mfdDestination, mfdFirstLocalReg, mfdFirstRemoteReg})
-            texts << model->RowAt(index)->GetDataText(index, field);
+            texts << model()->RowAt(at)->GetDataText(at, field);
         return texts;
     };
     const QStringList stored = values();
@@ -606,7 +617,7 @@ TEST_F(N8MappingsWindow, ALegacyWriteTheDiskRefusesLeavesTheMappingAndItsDestina
     ASSERT_EQ(linked.size(), 1);
     const QMap<QString, QByteArray> files = FolderDigests();
     {
-        bool stayedOpen = false;
+        bool closed = false;
         TScriptedModal modal;
         modal.Expect<TForm_ViewMapping>([&](TForm_ViewMapping& form) {
             form.Frame_IOAssociation->SingleItem()->SetLocalFromEditor(0, 10002);
@@ -614,28 +625,32 @@ TEST_F(N8MappingsWindow, ALegacyWriteTheDiskRefusesLeavesTheMappingAndItsDestina
             ASSERT_NE(dropDown, nullptr);
             ASSERT_GT(dropDown->count(), 1);
             dropDown->setCurrentIndex(1);
-            ASSERT_NO_FATAL_FAILURE(ClickWhileDiskFull(form, *form.BitBtn_OK, stayedOpen));
-            form.BitBtn_Cancel->click();
+            ASSERT_NO_FATAL_FAILURE(ClickWhileDiskFull(form, *form.BitBtn_OK, closed));
+            if (!closed)
+                form.BitBtn_Cancel->click();
         });
-        page->Frame_Table->DrawGrid->setCurrentIndex(model->index(TObjectTableModel::ModelRowOfListIndex(index), 0));
-        page->BitBtn_Edit->click();
+        TFrame_ViewMappingsEdit* shownPage = page();
+        shownPage->Frame_Table->DrawGrid->setCurrentIndex(
+            model()->index(TObjectTableModel::ModelRowOfListIndex(index()), 0));
+        shownPage->BitBtn_Edit->click();
         EXPECT_TRUE(modal.ScriptUsedUp());
-        EXPECT_TRUE(stayedOpen);
+        EXPECT_TRUE(closed);
+        ExpectTheCommandsOneError();
     }
     EXPECT_EQ(values(), stored);
     EXPECT_EQ(atDestination(), linked);
     EXPECT_EQ(FolderDigests(), files);
-    ASSERT_NO_FATAL_FAILURE(refusedNew());
+    ASSERT_NO_FATAL_FAILURE(refusedNew(1));
 
     // A later save of another mapping writes the legacy write as it was.
     {
         TScriptedModal modal;
         modal.Expect<TForm_ViewMapping>([](TForm_ViewMapping& form) { FillWriteBlock(form, QStringLiteral("Later")); });
-        page->BitBtn_Add->click();
+        page()->BitBtn_Add->click();
         ASSERT_TRUE(modal.ScriptUsedUp()) << TestPrompt().Texts().join(u'\n').toStdString();
     }
-    const QString regRemote = mapping->GetRegRemoteText();
-    const int regLocal = mapping->GetRegLocal();
+    const QString regRemote = mapping()->GetRegRemoteText();
+    const int regLocal = mapping()->GetRegLocal();
     Window->Projects->CloseProject();
     ASSERT_NO_FATAL_FAILURE(Open());
     auto* reopened = Unit<TUnitN8>(QStringLiteral("North Field"));
@@ -923,6 +938,8 @@ TEST_F(N8MappingsWindow, TheLinkerChoosesTheSourceRegisterInTheSourcesSelector)
         made.append(mapping.get());
         list->Add(std::move(mapping));
         made.last()->Assign(source->GetUnitID(), {}, 40001, 5, 0);
+        // Its register marked, as the program marks a mapping it makes.
+        made.last()->AddUsage();
     }
     TMappingV1Incoming* fromSouth = made.at(0);
     TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
@@ -1122,6 +1139,8 @@ TEST_F(N8MappingsWindow, AnIOMappingEditedWithoutAChangeStaysAsItWas)
         TMappingV1Incoming* unknown = mapping.get();
         incoming->Add(std::move(mapping));
         unknown->Assign(QStringLiteral("#44"), {}, 40001, 12, 0);
+        // Its register marked, as the program marks a mapping it makes.
+        unknown->AddUsage();
     }
     TFrame_ViewMappingsEdit* page = MappingsPage(QStringLiteral("North Field"));
     ASSERT_NE(page, nullptr);

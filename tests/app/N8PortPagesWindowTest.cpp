@@ -126,9 +126,9 @@ TEST_F(N8PortPagesWindow, AMappingAddedOnTheModbusPageIsInTheTableAndTheProject)
 }
 
 // A client mapping edited or added, and a serial port's data rate changed,
-// while the project file cannot be written: the mapping dialog tells why
-// and stays open; the table, the port's list, the model and Config.Dat keep
-// what they held.
+// while the project file cannot be written: the mapping dialog closes at
+// OK and the one message tells why; the table, the port's list, the model
+// and Config.Dat keep what they held.
 TEST_F(N8PortPagesWindow, AChangeWhoseSaveFailsLeavesThePagesAsConfigDatHoldsThem)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
@@ -153,9 +153,14 @@ TEST_F(N8PortPagesWindow, AChangeWhoseSaveFailsLeavesThePagesAsConfigDatHoldsThe
     }
     ASSERT_EQ(mappings->GetCount(), 1);
     const QString configDat = QDir(Folder).filePath(QStringLiteral("Config.Dat"));
-    QAbstractItemModel* table = page->MappingsFrame->Frame_Table->DrawGrid->model();
-    const auto rows = [table] {
+    // The page and the model are made again when the project is read again.
+    const auto mappingsPage = [this] {
+        auto* shown = Select<TFrame_ViewModbusTCP>(QStringLiteral("North Field"), QStringLiteral("Modbus"));
+        return shown ? shown->MappingsFrame : nullptr;
+    };
+    const auto rows = [&] {
         QStringList texts;
+        QAbstractItemModel* table = mappingsPage()->Frame_Table->DrawGrid->model();
         for (int r = 0; r < table->rowCount(); ++r)
             for (int c = 0; c < table->columnCount(); ++c)
                 texts.append(table->index(r, c).data().toString());
@@ -164,21 +169,26 @@ TEST_F(N8PortPagesWindow, AChangeWhoseSaveFailsLeavesThePagesAsConfigDatHoldsThe
     for (const bool add : {false, true}) {
         SCOPED_TRACE(add ? "added" : "edited");
         const QByteArray stored = ReadFileBytes(configDat);
+        ASSERT_NE(mappingsPage(), nullptr);
         const QStringList shown = rows();
-        page->MappingsFrame->Frame_Table->DrawGrid->setCurrentIndex(table->index(0, 1));
-        bool stayedOpen = false;
+        TFrame_ViewModbusTCPMappings* table = mappingsPage();
+        table->Frame_Table->DrawGrid->setCurrentIndex(table->Frame_Table->DrawGrid->model()->index(0, 1));
+        bool closed = false;
         TScriptedModal modal;
         modal.Expect<TForm_ViewModbusTCPMapping>([&](TForm_ViewModbusTCPMapping& form) {
             fill(form, 40030);
             ASSERT_TRUE(form.BitBtn_OK->isEnabled());
-            ASSERT_NO_FATAL_FAILURE(ClickWhileDiskFull(form, *form.BitBtn_OK, stayedOpen));
-            EXPECT_EQ(rows(), shown);
-            form.BitBtn_Cancel->click();
+            ASSERT_NO_FATAL_FAILURE(ClickWhileDiskFull(form, *form.BitBtn_OK, closed));
+            if (!closed)
+                form.BitBtn_Cancel->click();
         });
-        (add ? page->MappingsFrame->BitBtn_Add : page->MappingsFrame->BitBtn_Edit)->click();
+        (add ? table->BitBtn_Add : table->BitBtn_Edit)->click();
         EXPECT_TRUE(modal.ScriptUsedUp());
-        EXPECT_TRUE(stayedOpen);
+        EXPECT_TRUE(closed);
+        ExpectTheCommandsOneError();
+        ASSERT_NE(mappingsPage(), nullptr);
         EXPECT_EQ(rows(), shown);
+        mappings = North()->GetModbusTCP()->GetMappings();
         ASSERT_EQ(mappings->GetCount(), 1);
         EXPECT_EQ(mappings->GetMapping(0)->GetRegRemote(), 40020);
         EXPECT_EQ(ReadFileBytes(configDat), stored);

@@ -96,10 +96,11 @@ inline void FillWriteBlock(TForm_ViewMapping& form, const QString& name, int sec
 }
 
 // Clicks the dialog's `button` (OK or Apply) while the disk takes no more
-// bytes, the prompt's texts cleared first: the dialog must stay open
-// (`stayedOpen`) and exactly one message must have been shown. Call under
-// ASSERT_NO_FATAL_FAILURE.
-inline void ClickWhileDiskFull(const QWidget& dialog, QAbstractButton& button, bool& stayedOpen)
+// bytes, the prompt's texts cleared first: the failed write ends the dialog
+// (`closed`) and shows nothing yet, for the command it runs in puts the
+// project back and says so once as it ends (ExpectTheCommandsOneError).
+// Call under ASSERT_NO_FATAL_FAILURE.
+inline void ClickWhileDiskFull(const QWidget& dialog, QAbstractButton& button, bool& closed)
 {
     TestPrompt().Clear();
     {
@@ -107,8 +108,19 @@ inline void ClickWhileDiskFull(const QWidget& dialog, QAbstractButton& button, b
         ASSERT_TRUE(full.Active());
         button.click();
     }
-    stayedOpen = dialog.isVisible();
+    closed = !dialog.isVisible();
+    EXPECT_EQ(TestPrompt().Texts().size(), 0) << TestPrompt().Texts().join(u'\n').toStdString();
+}
+
+// After a command whose write failed: exactly one message, an error that
+// gives the system's reason.
+inline void ExpectTheCommandsOneError()
+{
     EXPECT_EQ(TestPrompt().Texts().size(), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+    EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1);
+    EXPECT_FALSE(TestPrompt().Texts().join(u'\n').contains(QStringLiteral("Unknown error")))
+        << TestPrompt().Texts().join(u'\n').toStdString();
+    TestPrompt().Clear();
 }
 
 } // namespace tarvix::test

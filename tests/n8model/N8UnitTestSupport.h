@@ -12,10 +12,12 @@
 #include "n8model/mappings/V1Mappings.h"
 #include "n8model/units/UnitsN8.h"
 #include "n8model/units/XMLConfig.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/unitlist/UnitsObject.h"
 
 #include <QFile>
 
+#include <functional>
 #include <optional>
 
 namespace tarvix::test {
@@ -73,6 +75,15 @@ protected:
         return dynamic_cast<T*>(Units->AddUnit(Units->GetCount(), model, 0xFFFF));
     }
     TUnitN8* AddN8(int address) { return Add<TUnitN8>(QStringLiteral("N8"), address); }
+    // Runs the steps inside a command of the project, as the program runs
+    // the dialogs and windows a page's button opens.
+    void InCommand(const std::function<void()>& steps)
+    {
+        RunProjectChange(Project.get(), [&] {
+            steps();
+            return true;
+        });
+    }
     TUnitN8M* AddN8M(int address) { return Add<TUnitN8M>(QStringLiteral("N8M"), address); }
     void Reopen()
     {

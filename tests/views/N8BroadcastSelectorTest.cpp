@@ -117,7 +117,8 @@ TEST_F(TBroadcastSelectorTest, OKStoresTheChoiceInTheProjectFile)
                 form.CheckBox_DisableBroadcasts->click();
             else
                 Pick(form, 1);
-            form.Button_OK->click();
+            // The page's broadcast group command opens the selector.
+            InCommand([&] { form.Button_OK->click(); });
             result = form.result();
         }
         EXPECT_EQ(result, mrOk);

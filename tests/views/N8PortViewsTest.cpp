@@ -196,7 +196,7 @@ TEST_F(TN8PortViewsTest, ApplyNeedsAChosenValidLocalRegisterButNoFailRegister)
     EXPECT_FALSE(form->Label_AddressDescriptionLocal->isVisibleTo(form.get()));
 
     // Applied: the new mapping has that local register and no fail register.
-    QTest::mouseClick(form->BitBtn_OK, Qt::LeftButton);
+    InCommand([&] { QTest::mouseClick(form->BitBtn_OK, Qt::LeftButton); });
     ASSERT_EQ(Mappings->GetCount(), 1);
     EXPECT_EQ(Mappings->GetMapping(0)->GetRegLocal(), local);
     EXPECT_EQ(Mappings->GetMapping(0)->GetRegCommFail(), 0);
@@ -268,7 +268,7 @@ TEST_F(TN8PortViewsTest, EditingAMappingShowsItsValuesAndStoresTheChanges)
     EXPECT_EQ(form.LocalSelector->GetAddress(), 1);
     form.SpinEdit_DeviceID->setValue(7);
     ASSERT_TRUE(form.BitBtn_OK->isEnabled());
-    QTest::mouseClick(form.BitBtn_OK, Qt::LeftButton);
+    InCommand([&] { QTest::mouseClick(form.BitBtn_OK, Qt::LeftButton); });
     EXPECT_EQ(mapping->GetDeviceID(), 7);
     EXPECT_EQ(Mappings->GetCount(), 1);
 }
@@ -517,7 +517,7 @@ TEST_F(TN8PortViewsTest, AMappingFromTheDialogIsWrittenToTheUnitAndReadBackEqual
         form->LocalSelector->SetAddress(FirstPermitted(form->LocalSelector));
         form->UpdateApply();
         ASSERT_TRUE(form->BitBtn_OK->isEnabled());
-        QTest::mouseClick(form->BitBtn_OK, Qt::LeftButton);
+        InCommand([&] { QTest::mouseClick(form->BitBtn_OK, Qt::LeftButton); });
     }
     ASSERT_EQ(Mappings->GetCount(), 1);
 
@@ -526,7 +526,10 @@ TEST_F(TN8PortViewsTest, AMappingFromTheDialogIsWrittenToTheUnitAndReadBackEqual
     auto write = TCommsThreadN8::CreateWrite(nullptr, Unit->GetTransferUnit(), &written, remote, params);
     QStringList statuses;
     write->SetOnStatusChange([&statuses](TThreadBase* self) { statuses.append(self->GetStatusText()); });
-    ASSERT_TRUE(RunToEnd(*write));
+    // The program runs the write from the program window, inside a command.
+    bool ran = false;
+    InCommand([&] { ran = RunToEnd(*write); });
+    ASSERT_TRUE(ran);
     ASSERT_EQ(write->GetState(), tsFinished) << statuses.join(u'|').toStdString();
 
     // Read into another unit of the project: the same mapping.

@@ -201,9 +201,13 @@ protected:
             script.Config["N8Config.Configuration.Version_minor"] = "1";
             script.Config["N8Config.KAVROProtocol.UnitAddress"] = "12";
         });
+        // The program opens these windows inside a command (the page's
+        // Program Unit and Load Unit): what they store belongs to it.
+        FCommand.emplace(Project.get());
     }
     void TearDown() override
     {
+        FCommand.reset();
         FPorts.reset();
         TUnitLoadFormTest::TearDown();
     }
@@ -213,6 +217,7 @@ protected:
 
 private:
     std::optional<TScopedInstall<TN8Ports>> FPorts;
+    std::optional<TProjectChangeScope> FCommand;
 };
 
 TEST_F(TUnitTransferWindowTest, ProgramOverEthernetThenReadBackRecordsTheKind)

@@ -1,5 +1,7 @@
 #include "views/n8/ThermocoupleEditForm.h"
 
+#include "views/tables/ErrorHandler.h"
+
 #include "foundation/services/Prompt.h"
 #include "n8model/io/ThermoCouple.h"
 #include "n8model/units/UnitN8Base.h"
@@ -97,7 +99,16 @@ void TForm_ViewUnitThermocoupleEdit::ApplyClick()
 {
     if (!FThermocouple)
         return;
-    FThermocouple->SetTypeAndPolarity(static_cast<IObjectObserver*>(this), ComboBox_Type->currentIndex(),
-                                      ComboBox_Polarity->currentIndex());
-    done(mrOk);
+    // A write that failed ends the dialog: its command puts the project
+    // back and says so once.
+    bool leftToCommand = false;
+    if (RunHandledInCommand(
+            [this] {
+                FThermocouple->SetTypeAndPolarity(static_cast<IObjectObserver*>(this), ComboBox_Type->currentIndex(),
+                                                  ComboBox_Polarity->currentIndex());
+            },
+            leftToCommand))
+        done(mrOk);
+    else if (leftToCommand)
+        done(mrCancel);
 }

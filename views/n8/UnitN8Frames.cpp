@@ -344,8 +344,16 @@ bool TFrame_ViewUnitBase::CommitNotes()
 
 void TFrame_ViewUnitBase::ProgramUnitClick()
 {
-    if (FUnit)
-        FUnit->ShowProgramForm(this);
+    if (!FUnit)
+        return;
+    // What the window stores (the stamp of the written configuration, the
+    // connection used) is one command: a write that fails puts the project
+    // back and reads it again (this page with it) before its one message.
+    TUnit* unit = FUnit;
+    RunProjectChange(unit->GetProject(), [unit, this] {
+        unit->ShowProgramForm(this);
+        return true;
+    });
 }
 
 void TFrame_ViewUnitBase::LoadUnitClick()
@@ -416,14 +424,23 @@ void TFrame_ViewUnitBase::RunDeferred(int command, quint32 first, quint32 second
         RunProjectChange(unit->GetProject(), [unit] { return unit->ConfirmAndDelete(); });
         return;
     }
-    try {
-        if (auto* n8 = TUnitN8Class::AsUnitN8Class(FUnit))
-            n8->LoadFromConnectedUnit(this, false);
-        else
-            FUnit->LoadFromUnit(false);
-    } catch (const Exception& error) {
-        ShowError(error.Message());
-    }
+    // The load is one command: what was read is stored when the worker
+    // ends, whole or not at all; a write that fails puts the project back
+    // and reads it again (this page with it) before its one message.
+    TUnit* unit = FUnit;
+    RunProjectChange(unit->GetProject(), [unit, this] {
+        try {
+            if (auto* n8 = TUnitN8Class::AsUnitN8Class(unit))
+                n8->LoadFromConnectedUnit(this, false);
+            else
+                unit->LoadFromUnit(false);
+        } catch (const Exception& error) {
+            if (TProjectChangeScope::FailureNoted())
+                throw;
+            ShowError(error.Message());
+        }
+        return true;
+    });
 }
 
 bool TFrame_ViewUnitBase::eventFilter(QObject* watched, QEvent* event)

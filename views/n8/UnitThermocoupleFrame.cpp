@@ -1,5 +1,7 @@
 #include "views/n8/UnitThermocoupleFrame.h"
 
+#include "views/tables/ErrorHandler.h"
+
 #include "foundation/core/Exceptions.h"
 #include "foundation/services/Prompt.h"
 #include "n8model/io/ThermoCouple.h"
@@ -103,9 +105,8 @@ void TFrame_ViewUnitThermocouple::EditClick()
 {
     if (!FThermocouple)
         return;
-    try {
-        FThermocouple->EditModal(this);
-    } catch (const Exception& error) {
-        ShowError(error.Message());
-    }
+    // One command: a write that fails puts the project back and reads it
+    // again (this page with it) before its one message.
+    TThermoCoupleDevice* thermocouple = FThermocouple;
+    RunHandledCommand(thermocouple, [this, thermocouple] { thermocouple->EditModal(this); });
 }

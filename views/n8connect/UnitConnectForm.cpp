@@ -1,5 +1,9 @@
 #include "views/n8connect/UnitConnectForm.h"
 
+#include "foundation/objects/ObjectChange.h"
+#include "project/folder/ProjectChangeScope.h"
+#include "project/units/UnitObject.h"
+
 #include "comms/n8/ConnectionHistory.h"
 #include "comms/n8/EthernetConnection.h"
 #include "foundation/core/Exceptions.h"
@@ -117,6 +121,30 @@ void TForm_ViewUnitConnect::reject()
         TForm_View::reject();
 }
 
+void TForm_ViewUnitConnect::RememberConnection(TConnectionHistory& history, int kind)
+{
+    const QString address = FrameConnection->GetAddress();
+    const auto remember = [&] {
+        if (kind == ckEthernet)
+            history.SetEthernetIPAddressLastSuccessful(TextToIPAddress(address));
+        history.SetOpDiagLast(ConnectionKindName(kind));
+        history.ApplyChange(false, false, nullptr);
+        return true;
+    };
+    TProject* project = Unit ? Unit->GetProject() : nullptr;
+    if (!project || TProjectChangeScope::IsOpen()) {
+        remember();
+        return;
+    }
+    // The connection used is remembered as a command of its own. The
+    // windows above this one hold the unit, so the project is not read
+    // again: a write that fails puts the files back and the history as the
+    // file holds it, and says so once; the connection goes on.
+    TObjectChange change({&history});
+    if (!RunProjectChangeQueued(project, this, remember, false))
+        change.Undo();
+}
+
 void TForm_ViewUnitConnect::BitBtn_OKClick()
 {
     if (Busy)
@@ -161,12 +189,8 @@ void TForm_ViewUnitConnect::BitBtn_OKClick()
             else if (Unit)
                 check = Unit->CheckConnectedDevice(ToUnitDeviceInfo(device)) ? mrOk : mrCancel;
             if (check == mrOk) {
-                if (TConnectionHistory* history = ConnectionHistoryOf(Unit)) {
-                    if (kind == ckEthernet)
-                        history->SetEthernetIPAddressLastSuccessful(TextToIPAddress(FrameConnection->GetAddress()));
-                    history->SetOpDiagLast(ConnectionKindName(kind));
-                    history->ApplyChange(false, false, nullptr);
-                }
+                if (TConnectionHistory* history = ConnectionHistoryOf(Unit))
+                    RememberConnection(*history, kind);
                 result = mrOk;
             }
         } else {

@@ -30,6 +30,8 @@ struct TN8Ports
 };
 TSeam<TN8Ports>& N8PortsSeam();
 
+class TConnectionHistory;
+
 class TForm_ViewUnitConnect : public TForm_View, public IN8TelnetForm
 {
     Q_OBJECT
@@ -65,6 +67,8 @@ protected:
 
 private:
     void Build();
+    // The address and kind of the accepted connection, stored.
+    void RememberConnection(TConnectionHistory& history, int kind);
 
     std::unique_ptr<Tn8TelnetConnection> FOwnConnection;
 };

@@ -13,6 +13,7 @@
 #include "n8model/units/UnitN8Base.h"
 #include "n8model/units/UnitsN8.h"
 #include "n8model/units/XMLConfig.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/units/UnitObject.h"
 #include "views/n8connect/UnitConnectForm.h"
 #include "views/n8connect/UnitConnectionFrame.h"
@@ -30,10 +31,64 @@
 #include <QVBoxLayout>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
 const QString RemoteConfigFile = QStringLiteral("/mnt/fat/config.conf");
+
+// The unit as a transfer's worker reaches it: a project write that failed
+// while the unit took or gave its configuration belongs to the command the
+// window runs in, which puts the project back and says so once; the worker
+// ends without a message of its own.
+class TCommandTransferUnit final : public IN8TransferUnit
+{
+public:
+    explicit TCommandTransferUnit(IN8TransferUnit& unit) : FUnit(unit) {}
+
+    QString GetModelName() const override { return FUnit.GetModelName(); }
+    qint32 GetDefaultConfigVersion() const override { return FUnit.GetDefaultConfigVersion(); }
+    int GetResetTime() const override { return FUnit.GetResetTime(); }
+    TConnectionHistory* GetConnectionHistory() const override { return FUnit.GetConnectionHistory(); }
+    bool CheckFormatVersion(qint32 versionWord, QString& message) const override
+    {
+        return FUnit.CheckFormatVersion(versionWord, message);
+    }
+    int ConfirmConfigurationLoad(QObject* owner, const TN8DeviceInfo& device) override
+    {
+        return FUnit.ConfirmConfigurationLoad(owner, device);
+    }
+    int ConfirmConfigurationUpdate(QObject* owner, TConfigVersionRec version, const TN8DeviceInfo& device) override
+    {
+        return FUnit.ConfirmConfigurationUpdate(owner, version, device);
+    }
+    bool LoadConfigurationXML(QObject* owner, const QByteArray& xml, TConfigVersionRec version) override
+    {
+        return LeftToCommand([&] { return FUnit.LoadConfigurationXML(owner, xml, version); });
+    }
+    bool UpdateConfigurationXML(QObject* owner, QByteArray& xml, TConfigVersionRec version) override
+    {
+        return LeftToCommand([&] { return FUnit.UpdateConfigurationXML(owner, xml, version); });
+    }
+
+private:
+    static bool LeftToCommand(const std::function<bool()>& step)
+    {
+        bool done = false;
+        try {
+            done = step();
+        } catch (...) {
+            if (TProjectChangeScope::FailureNoted())
+                throw EUserAbort();
+            throw;
+        }
+        if (TProjectChangeScope::FailureNoted())
+            throw EUserAbort();
+        return done;
+    }
+
+    IN8TransferUnit& FUnit;
+};
 
 IN8TransferUnit* TransferUnitOf(TUnit* unit)
 {
@@ -238,9 +293,11 @@ bool TForm_ViewUnitLoad::StartCommsThread(quint32 address)
     LoginParams.Timeouts = N8PortsSeam().Get().Timeouts;
 
     FStream.clear();
-    IN8TransferUnit* unit = TransferUnitOf(Unit);
-    if (!unit)
+    IN8TransferUnit* own = TransferUnitOf(Unit);
+    if (!own)
         throw Exception(QStringLiteral("Not an N8 unit"));
+    FWorkerUnit = std::make_unique<TCommandTransferUnit>(*own);
+    IN8TransferUnit* unit = FWorkerUnit.get();
     if (IsProgram())
         FWorker = TCommsThreadN8::CreateWrite(this, unit, &FStream, RemoteConfigFile, LoginParams);
     else
@@ -326,8 +383,12 @@ bool TForm_ViewUnitLoad::TransferFile(const QString& path)
         saved = false;
         reason = error.Message();
     }
+    // A project write that failed is told by its command, once.
+    if (TProjectChangeScope::FailureNoted())
+        return false;
     if (saved)
-        MessageDlg(QStringLiteral("Configuration saved to file"), TMsgDlgType::mtInformation, mbOK);
+        // Told once what the window stores with it is stored too.
+        FSavedToFile = true;
     else if (reason.isEmpty())
         ShowError(SaveToFileFailed);
     else
@@ -353,8 +414,9 @@ void TForm_ViewUnitLoad::BitBtn_OKClick()
         }
     } restore{*this};
     bool succeeded = false;
+    FSavedToFile = false;
     const int kind = FrameConnection->Kind;
-    {
+    try {
         THourglass hourglass;
         FrameConnection->setEnabled(false);
         Busy = true;
@@ -377,7 +439,12 @@ void TForm_ViewUnitLoad::BitBtn_OKClick()
         default:
             break;
         }
+    } catch (...) {
+        if (!TProjectChangeScope::FailureNoted())
+            throw;
     }
+    if (LeaveFailureToCommand())
+        return;
     if (FWorker) {
         SetInputEnabled(false);
         if (!FWorkerCursor) {
@@ -385,11 +452,29 @@ void TForm_ViewUnitLoad::BitBtn_OKClick()
             FWorkerCursor = true;
         }
     } else if (succeeded) {
-        if (TConnectionHistory* history = ConnectionHistoryOf(Unit))
-            history->SetOpProgLast(ConnectionKindName(kind));
-        SaveConnectionHistory();
+        try {
+            if (TConnectionHistory* history = ConnectionHistoryOf(Unit))
+                history->SetOpProgLast(ConnectionKindName(kind));
+            SaveConnectionHistory();
+        } catch (...) {
+            if (!TProjectChangeScope::FailureNoted())
+                throw;
+        }
+        if (LeaveFailureToCommand())
+            return;
+        if (std::exchange(FSavedToFile, false))
+            MessageDlg(QStringLiteral("Configuration saved to file"), TMsgDlgType::mtInformation, mbOK);
         done(mrOk);
     }
+}
+
+bool TForm_ViewUnitLoad::LeaveFailureToCommand()
+{
+    if (!TProjectChangeScope::FailureNoted())
+        return false;
+    Busy = false;
+    done(mrCancel);
+    return true;
 }
 
 void TForm_ViewUnitLoad::BitBtn_CancelClick()
@@ -485,14 +570,28 @@ void TForm_ViewUnitLoad::WorkerTerminated()
             FWorkerCursor = false;
         }
     };
+    // What the worker stored failed: the window closes, and the command it
+    // runs in puts the project back and says so once.
+    if (TProjectChangeScope::FailureNoted()) {
+        restoreCursor();
+        LeaveFailureToCommand();
+        return;
+    }
     if (state == tsFinished) {
         // The kind that ran, so that the next window opens on it.
-        if (TConnectionHistory* history = ConnectionHistoryOf(Unit))
-            history->SetOpProgLast(ConnectionKindName(FWorkerKind));
-        if (IsProgram())
-            RecordProgrammedAddresses();
-        SaveConnectionHistory();
+        try {
+            if (TConnectionHistory* history = ConnectionHistoryOf(Unit))
+                history->SetOpProgLast(ConnectionKindName(FWorkerKind));
+            if (IsProgram())
+                RecordProgrammedAddresses();
+            SaveConnectionHistory();
+        } catch (...) {
+            if (!TProjectChangeScope::FailureNoted())
+                throw;
+        }
         restoreCursor();
+        if (LeaveFailureToCommand())
+            return;
         setResult(mrOk);
         if (FrameConnection->rbUSB_External->isChecked())
             MessageDlg(QStringLiteral("Please reset the USB connection by un-pluging it.\r\n\r\nThe USB port may be "

@@ -18,6 +18,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class IN8TransferUnit;
 class TCommsThreadN8;
 class TFrame_ViewUnitConnection;
 class TUnit;
@@ -109,10 +110,18 @@ private:
     void FTPProgress(qint64 count);
     void WorkerTerminated();
 
+    // A write that failed in the command the window runs in: the window
+    // closes and the command puts the project back and says so once.
+    bool LeaveFailureToCommand();
+
+    // The unit as the worker reaches it (see StartCommsThread).
+    std::unique_ptr<IN8TransferUnit> FWorkerUnit;
     std::unique_ptr<TCommsThreadN8> FWorker;
     int FWorkerKind = -1;
     bool FWorkerEnded = false;
     bool FWorkerCursor = false;
+    // The configuration was saved to the file: said once the rest is stored.
+    bool FSavedToFile = false;
     QByteArray FStream;
 };
 

@@ -845,7 +845,7 @@ bool TTheProfiMstr_Form::RunChange(const std::function<void()>& change)
 
 bool TTheProfiMstr_Form::EndAfterWriteFailure()
 {
-    if (NotedProjectWriteFailure().isEmpty())
+    if (!TProjectChangeScope::FailureNoted())
         return false;
     FSaveOnClose = false;
     if (isVisible())

@@ -753,7 +753,7 @@ bool TTheProfiModuleProperties_Form::ApplyOK()
         // Refused whole: the dialog closes as Cancel closes it. A project
         // file that could not be written ends the command the editor runs
         // in, which says so.
-        if (NotedProjectWriteFailure().isEmpty())
+        if (!TProjectChangeScope::FailureNoted())
             ShowError(e.Message());
         ApplyCancel();
         return false;

@@ -2,6 +2,8 @@
 
 #include "foundation/core/Exceptions.h"
 #include "foundation/services/Prompt.h"
+#include "project/folder/ProjectChangeScope.h"
+#include "project/units/UnitObject.h"
 
 #include <exception>
 
@@ -29,4 +31,45 @@ bool RunHandled(const std::function<void()>& work)
         ShowHandledException();
     }
     return false;
+}
+
+bool RunHandledCommand(TObjectBasic* object, const std::function<void()>& work)
+{
+    const TUnit* unit = TUnit::FindOwningUnit(object);
+    TProject* project = unit ? unit->GetProject() : nullptr;
+    if (!project)
+        return RunHandled(work);
+    return RunProjectChange(project, [&] {
+        try {
+            work();
+            return true;
+        } catch (const EUserAbort&) {
+        } catch (const ECancelProgress&) {
+        } catch (...) {
+            // A failed write fails the command whole; anything else was
+            // refused: its message, and only the files go back.
+            if (TProjectChangeScope::FailureNoted())
+                throw;
+            ShowHandledException();
+        }
+        return false;
+    });
+}
+
+bool RunHandledInCommand(const std::function<void()>& work, bool& leftToCommand)
+{
+    leftToCommand = false;
+    try {
+        work();
+    } catch (...) {
+        if (TProjectChangeScope::FailureNoted()) {
+            leftToCommand = true;
+            return false;
+        }
+        ShowHandledException();
+        return false;
+    }
+    // A writer that could only note its failure.
+    leftToCommand = TProjectChangeScope::FailureNoted();
+    return !leftToCommand;
 }

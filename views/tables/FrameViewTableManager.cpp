@@ -1,6 +1,7 @@
 #include "views/tables/FrameViewTableManager.h"
 
 #include "views/tables/ErrorHandler.h"
+#include "views/tables/ListViewItemObject.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -162,20 +163,32 @@ void TFrame_ViewTableManager::ClearTable()
     Frame_Table->ClearRows();
 }
 
+TObjectBasic* TFrame_ViewTableManager::CommandObject() const
+{
+    if (BoundObject)
+        return BoundObject;
+    if (!BoundObjects.isEmpty())
+        return BoundObjects.first();
+    const TListViewItem* row = Frame_Table->CurrentRow();
+    return row ? row->GetBoundObject() : nullptr;
+}
+
 void TFrame_ViewTableManager::BitBtn_AddClick()
 {
-    // A full list refuses with its message; the table stays as it is.
-    RunHandled([this] { AddWithDialog(); });
+    // One command: a full list refuses with its message and the table stays
+    // as it is; a write that fails puts the project back and reads it again
+    // (this page with it) before its one message.
+    RunHandledCommand(CommandObject(), [this] { AddWithDialog(); });
 }
 
 void TFrame_ViewTableManager::BitBtn_EditClick()
 {
-    RunHandled([this] { EditSelected(); });
+    RunHandledCommand(CommandObject(), [this] { EditSelected(); });
 }
 
 void TFrame_ViewTableManager::BitBtn_DeleteClick()
 {
-    RunHandled([this] { DeleteSelected(); });
+    RunHandledCommand(CommandObject(), [this] { DeleteSelected(); });
 }
 
 void TFrame_ViewTableManager::pum_AddClick()

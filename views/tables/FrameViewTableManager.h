@@ -69,4 +69,8 @@ public:
 
 private:
     void BuildControls();
+    // What the table's commands change: the bound object or the first of
+    // the bound objects, else the current row's object (its unit's project
+    // takes the command).
+    TObjectBasic* CommandObject() const;
 };

@@ -1,5 +1,9 @@
 #include "views/n8/destinations/InputMappingLinkerForm.h"
 
+#include "views/tables/ErrorHandler.h"
+
+#include "project/folder/ProjectChangeScope.h"
+
 #include "devices/units360/Unit360.h"
 #include "foundation/core/Exceptions.h"
 #include "foundation/objects/ObjectChange.h"
@@ -112,7 +116,14 @@ void TForm_ViewInputMappingLinker::Build()
             SourceInputSelected(row);
     });
     connect(OrigImage_SpeedButton, &QPushButton::clicked, this, [this] { ChooseRegister(); });
-    connect(BitBtn_OK, &QPushButton::clicked, this, [this] { OKClick(); });
+    connect(BitBtn_OK, &QPushButton::clicked, this, [this] {
+        // A write that failed ends the dialog: its command (Reconnect) puts
+        // the project back and says so once.
+        bool leftToCommand = false;
+        RunHandledInCommand([this] { OKClick(); }, leftToCommand);
+        if (leftToCommand)
+            done(mrCancel);
+    });
     connect(BitBtn_Cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
 
@@ -131,6 +142,15 @@ void TForm_ViewInputMappingLinker::LoadView()
         throw Exception(QStringLiteral("No source unit could be found"));
     const QString reference = FMapping->GetSourceText();
     FSourceFound = IUnitList::IsUnitIDRef(reference) ? FUnits->FindByID(reference) : nullptr;
+    // Units sharing an address tell themselves apart by the register's
+    // window: the one it names is offered (its reference moves to it only
+    // when the mapping is reconnected).
+    if (FSourceFound) {
+        TUnit* sender = FSourceFound;
+        QString registerText = QString::number(FMapping->GetIReg());
+        if (FMapping->FindSource(sender, registerText) && sender && !sender->IsType240C())
+            FSourceFound = sender;
+    }
 
     // A 360-family unit other than the 360-K, or any other unit at a virtual
     // address, keeps the source unit it has.
@@ -287,6 +307,8 @@ void TForm_ViewInputMappingLinker::OKClick()
         }
     } catch (const Exception& error) {
         done(mrCancel);
+        if (TProjectChangeScope::FailureNoted())
+            return;
         ShowError(error.Message());
         return;
     }

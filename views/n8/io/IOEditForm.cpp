@@ -616,7 +616,12 @@ bool TForm_ViewIOEdit::ApplyValues()
 void TForm_ViewIOEdit::Button_ApplyClick()
 {
     bool applied = false;
-    RunHandled([this, &applied] { applied = ApplyInput(); });
-    if (applied)
+    bool leftToCommand = false;
+    RunHandledInCommand([this, &applied] { applied = ApplyInput(); }, leftToCommand);
+    // A write that failed ends the dialog: its command puts the project
+    // back and says so once.
+    if (leftToCommand)
+        done(mrCancel);
+    else if (applied)
         done(mrOk);
 }

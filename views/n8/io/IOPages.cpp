@@ -141,7 +141,10 @@ void TFrame_ViewParamterListEdit::EditSelected()
 
 void TFrame_ViewParamterListEdit::BitBtn_EditClick()
 {
-    RunHandled([this] { EditSelected(); });
+    // One command: a write that fails puts the project back and reads it
+    // again (this page with it) before its one message.
+    const TListViewItem* row = Frame_Table->CurrentRow();
+    RunHandledCommand(row && row->GetBoundObject() ? row->GetBoundObject() : BoundObject, [this] { EditSelected(); });
 }
 
 void TFrame_ViewParamterListEdit::pum_EditClick()

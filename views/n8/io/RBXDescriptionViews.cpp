@@ -290,12 +290,19 @@ void TForm_ViewRBXDecriptionEdit::BitBtn_OKClick()
     const int id = SpinEdit_DeviceID->value();
     const int type = ComboBox_RBXType->currentIndex() + 1;
     auto* self = static_cast<IObjectObserver*>(this);
-    const bool applied = RunHandled([&] {
-        if (FDescription)
-            FDescription->SetFromForm(FName, id, self, type);
-        else if (FList)
-            FList->AddDevice(FName, id, self, type);
-    });
+    // A write that failed ends the dialog: its command puts the project
+    // back and says so once.
+    bool leftToCommand = false;
+    const bool applied = RunHandledInCommand(
+        [&] {
+            if (FDescription)
+                FDescription->SetFromForm(FName, id, self, type);
+            else if (FList)
+                FList->AddDevice(FName, id, self, type);
+        },
+        leftToCommand);
     if (applied)
         done(mrOk);
+    else if (leftToCommand)
+        done(mrCancel);
 }

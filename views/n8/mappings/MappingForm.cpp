@@ -1,5 +1,7 @@
 #include "views/n8/mappings/MappingForm.h"
 
+#include "project/folder/ProjectChangeScope.h"
+
 #include "foundation/core/Exceptions.h"
 #include "foundation/objects/ObjectChange.h"
 #include "foundation/services/Prompt.h"
@@ -976,7 +978,17 @@ bool TForm_ViewMapping::ApplyClick()
             }
         }
     } catch (const Exception& error) {
+        // A write that failed ends the dialog: its command puts the project
+        // back and says so once.
+        if (TProjectChangeScope::FailureNoted()) {
+            done(mrCancel);
+            return false;
+        }
         ShowError(error.Message());
+        return false;
+    }
+    if (TProjectChangeScope::FailureNoted()) {
+        done(mrCancel);
         return false;
     }
     done(mrOk);

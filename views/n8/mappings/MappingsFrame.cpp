@@ -1,5 +1,7 @@
 #include "views/n8/mappings/MappingsFrame.h"
 
+#include "project/folder/ProjectChangeScope.h"
+
 #include "foundation/objects/ObjectBasic.h"
 #include "foundation/services/Prompt.h"
 #include "n8model/mappings/BlockMappings.h"
@@ -19,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 // ---- TFrame_ViewInputMappingManage ---------------------------------------------------------------
 
@@ -77,12 +80,17 @@ void TFrame_ViewInputMappingManage::LoadView()
     Frame_Table->SetColumnCount(heading->ColumnCount());
     Frame_Table->AddRow(TListViewItemPtr(heading.release()), 0);
     if (Incoming) {
-        // The source references that moved to their senders are written in
-        // one go.
+        // A page only shown changes nothing: a mapping whose sender keeps it
+        // is no row, whatever unit its source reference names. After a
+        // Reconnect (inside its command) the references move to the senders
+        // found, written in one go.
+        const bool moveSources = std::exchange(FMoveSources, false) && TProjectChangeScope::IsOpen();
         TDocumentSaveBatch batch;
-        for (int i = 0; i < Incoming->GetCount(); ++i)
-            if (TMappingV1Incoming* mapping = Incoming->Incoming(i); mapping && !mapping->LinkToSource())
+        for (int i = 0; i < Incoming->GetCount(); ++i) {
+            TMappingV1Incoming* mapping = Incoming->Incoming(i);
+            if (mapping && !(moveSources ? mapping->LinkToSource() : mapping->IsLinkedToSource()))
                 Frame_Table->AddRow(TListViewItem::CreateWithIndex<TListViewInputMappingData>(this, mapping, -1), -1);
+        }
         batch.Commit();
     }
     FLoading = false;
@@ -131,12 +139,18 @@ void TFrame_ViewInputMappingManage::ReloadWhenChangeComplete()
 
 void TFrame_ViewInputMappingManage::ReconnectClick()
 {
-    RunHandled([this] {
+    // One command: the mapping made at the sender and the source reference
+    // moved to it are stored together, or a write that fails puts the
+    // project back and reads it again (this page with it) before its one
+    // message.
+    RunHandledCommand(Incoming, [this] {
         TListViewItem* row = Frame_Table->CurrentRow();
         if (!row)
             return;
-        if (row->EditBoundObject(this, TObjectArray()) == mrOk)
+        if (row->EditBoundObject(this, TObjectArray()) == mrOk) {
+            FMoveSources = true;
             LoadView();
+        }
     });
 }
 
@@ -345,7 +359,9 @@ void TFrame_ViewMappingsEdit::Notify(TObjectMessage message)
 
 void TFrame_ViewMappingsEdit::AddMappingClick()
 {
-    RunHandled([this] {
+    // One command: a write that fails puts the project back and reads it
+    // again (this page with it) before its one message.
+    RunHandledCommand(Mappings, [this] {
         if (Mappings)
             Mappings->EditModal(this);
     });
@@ -353,7 +369,9 @@ void TFrame_ViewMappingsEdit::AddMappingClick()
 
 void TFrame_ViewMappingsEdit::BitBtn_GuessDestinationUnitsClick()
 {
-    RunHandled([this] {
+    // One command: the destinations resolved are stored together or not at
+    // all.
+    RunHandledCommand(Mappings, [this] {
         if (!Mappings)
             return;
         Mappings->UpdateMeshDestinationsFromUnit();

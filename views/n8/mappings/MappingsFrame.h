@@ -50,6 +50,9 @@ private:
     void ReloadWhenChangeComplete();
     bool FLoading = false;
     bool FReloadPending = false;
+    // A Reconnect loads the rows again: the source references then move to
+    // the senders found (a page only shown changes nothing).
+    bool FMoveSources = false;
 };
 
 // The splitter between the mapping table and the unknown mappings; its

@@ -272,7 +272,9 @@ void TFrame_ViewModbusTCPMappings::Notify(TObjectMessage message)
 
 void TFrame_ViewModbusTCPMappings::BitBtn_AddClick()
 {
-    RunHandled([this] {
+    // One command: a write that fails puts the project back and reads it
+    // again (this page with it) before its one message.
+    RunHandledCommand(Mappings, [this] {
         if (!Mappings)
             return;
         if (MappingFilter == mfRS232)

@@ -1,5 +1,7 @@
 #include "views/n8/ports/ModbusTCPMappingForm.h"
 
+#include "project/folder/ProjectChangeScope.h"
+
 #include "foundation/core/Exceptions.h"
 #include "foundation/objects/ObjectChange.h"
 #include "foundation/services/Prompt.h"
@@ -518,8 +520,18 @@ bool TForm_ViewModbusTCPMapping::ApplyValues(const TModbusMappingValues& values)
         else
             return false;
     } catch (const Exception& error) {
+        // A write that failed ends the dialog: its command puts the project
+        // back and says so once.
+        if (TProjectChangeScope::FailureNoted()) {
+            done(mrCancel);
+            return false;
+        }
         // The dialog stays open with the values entered.
         ShowError(error.Message());
+        return false;
+    }
+    if (TProjectChangeScope::FailureNoted()) {
+        done(mrCancel);
         return false;
     }
     done(mrOk);
