@@ -1,6 +1,25 @@
 #include "views/frames/FrameView.h"
 
+#include "project/folder/ProjectChangeScope.h"
+#include "project/units/UnitBaseObject.h"
 #include "views/frames/FormBubbleHint.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// The project of the unit that holds the object (nil: none).
+TProject* ProjectHolding(TObjectBasic* object)
+{
+    for (int step = 0; object && step < 1000; ++step) {
+        if (const auto* unit = dynamic_cast<const TUnitBase*>(object))
+            return unit->GetProject();
+        object = AsObjectBasic(object->GetOwner());
+    }
+    return nullptr;
+}
+
+} // namespace
 
 TFrame_View::TFrame_View(QWidget* parent, TObjectBasic* object, const QString& componentName)
     : TFrame_Base(parent, componentName)
@@ -20,6 +39,14 @@ TFrame_View::~TFrame_View()
 {
     Updating = true;
     DetachFromModel();
+}
+
+bool TFrame_View::RunProjectEdit(const std::function<bool()>& edit)
+{
+    TObjectBasic* object = BoundObject ? BoundObject : (BoundObjects.isEmpty() ? nullptr : BoundObjects.first());
+    // The queued reading again is the application's: the project is read
+    // again even when this frame has gone meanwhile.
+    return RunProjectChangeQueued(ProjectHolding(object), QCoreApplication::instance(), edit);
 }
 
 bool TFrame_View::CanLeave()

@@ -241,7 +241,7 @@ void TFrame_ViewUnitBase::LoadView()
 bool TFrame_ViewUnitBase::CanLeaveView()
 {
     if (QApplication::focusWidget() == Edit_UnitName)
-        return CommitUnitName();
+        return RunProjectEdit([this] { return CommitUnitName(); });
     return true;
 }
 
@@ -416,14 +416,20 @@ void TFrame_ViewUnitBase::RunDeferred(int command, quint32 first, quint32 second
         RunProjectChange(unit->GetProject(), [unit] { return unit->ConfirmAndDelete(); });
         return;
     }
-    try {
-        if (auto* n8 = TUnitN8Class::AsUnitN8Class(FUnit))
-            n8->LoadFromConnectedUnit(this, false);
+    // What the unit holds is stored whole or not at all: a write that fails
+    // puts the project back and reads it again (this page with it) before
+    // the one message. The page may be gone afterwards either way (a unit
+    // read replaces the one shown).
+    TUnit* unit = FUnit;
+    const QPointer<QObject> owner(this);
+    // A read that ends early keeps what it stored, as it always did.
+    RunProjectChange(unit->GetProject(), [unit, owner] {
+        if (auto* n8 = TUnitN8Class::AsUnitN8Class(unit))
+            n8->LoadFromConnectedUnit(owner.data(), false);
         else
-            FUnit->LoadFromUnit(false);
-    } catch (const Exception& error) {
-        ShowError(error.Message());
-    }
+            unit->LoadFromUnit(false);
+        return true;
+    });
 }
 
 bool TFrame_ViewUnitBase::eventFilter(QObject* watched, QEvent* event)
@@ -434,7 +440,7 @@ bool TFrame_ViewUnitBase::eventFilter(QObject* watched, QEvent* event)
                 const int key = static_cast<QKeyEvent*>(event)->key();
                 if (watched == Edit_UnitName && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
                     if (!Updating)
-                        CommitUnitName();
+                        RunProjectEdit([this] { return CommitUnitName(); });
                     return true;
                 }
                 if (key == Qt::Key_Escape) {
@@ -447,10 +453,12 @@ bool TFrame_ViewUnitBase::eventFilter(QObject* watched, QEvent* event)
             } else if (event->type() == QEvent::FocusOut) {
                 const auto reason = static_cast<QFocusEvent*>(event)->reason();
                 if (!Updating && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+                    // The name or the note is one command; a failed write
+                    // reads the project again once this event is done.
                     if (watched == Edit_UnitName)
-                        CommitUnitName();
+                        RunProjectEdit([this] { return CommitUnitName(); });
                     else
-                        CommitNotes();
+                        RunProjectEdit([this] { return CommitNotes(); });
                 }
             }
         } catch (const Exception& error) {
