@@ -19,6 +19,8 @@
 
 #include <functional>
 
+class TProject;
+
 class TFrame_View : public TFrame_Base, public IObjectObserver
 {
     Q_OBJECT
@@ -88,8 +90,14 @@ public:
     // reads the project again (the page then shows what is stored) and shows
     // the one error. The edit answers whether it went through; a refused
     // edit puts back only the files it wrote. Inside a command under way the
-    // edit just runs as part of it. True when the edit was stored.
+    // edit just runs as part of it; while the project waits to be read
+    // again after a failed edit, nothing runs. True when the edit was
+    // stored.
     bool RunProjectEdit(const std::function<bool()>& edit);
+    // The project the frame's edits change: here the project of the unit
+    // that owns the frame's object, else that of the frame holding this one
+    // (nil: none).
+    virtual TProject* EditedProject() const;
 
     // When BoundObject is nil, the first of BoundObjects if there is one and it
     // is a T; otherwise BoundObject if it is a T; else nil.

@@ -1,6 +1,7 @@
 #include "views/n8/NetworkSettingsFrame.h"
 
 #include "n8model/network/Networks.h"
+#include "project/units/UnitBaseObject.h"
 #include "views/n8/FrameIPAddress.h"
 
 #include <QCheckBox>
@@ -101,6 +102,13 @@ TFrame_ViewNetworkSettings::TFrame_ViewNetworkSettings(QWidget* parent, TObjectB
 TNetwork* TFrame_ViewNetworkSettings::Network() const
 {
     return TNetwork::AsNetwork(BoundObject);
+}
+
+TProject* TFrame_ViewNetworkSettings::EditedProject() const
+{
+    const TNetwork* network = Network();
+    const TUnitBase* unit = network ? network->GetUnit() : nullptr;
+    return unit ? unit->GetProject() : TFrame_View::EditedProject();
 }
 
 void TFrame_ViewNetworkSettings::LoadView()

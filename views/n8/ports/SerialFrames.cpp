@@ -2,6 +2,7 @@
 
 #include "n8model/ports/ModbusTCP.h"
 #include "n8model/ports/SerialPorts.h"
+#include "project/units/UnitBaseObject.h"
 #include "views/n8/ports/ModbusTCPFrames.h"
 #include "views/tables/ErrorHandler.h"
 
@@ -354,6 +355,13 @@ TFrame_ViewSerial::~TFrame_ViewSerial()
 TSerial* TFrame_ViewSerial::Port() const
 {
     return dynamic_cast<TSerial*>(BoundObject);
+}
+
+TProject* TFrame_ViewSerial::EditedProject() const
+{
+    const TSerial* port = Port();
+    const auto* unit = port ? dynamic_cast<const TUnitBase*>(port->GetUnit()) : nullptr;
+    return unit ? unit->GetProject() : TFrame_View::EditedProject();
 }
 
 void TFrame_ViewSerial::PrepareShow()
