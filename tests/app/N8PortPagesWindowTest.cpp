@@ -206,8 +206,14 @@ TEST_F(N8PortPagesWindow, AChangeWhoseSaveFailsLeavesThePagesAsConfigDatHoldsThe
         ASSERT_TRUE(full.Active());
         serial->ComboBox_BaudRate->setCurrentIndex(rate + 1);
     }
+    // The choice ended inside the list's own signal: the project is read
+    // again from a queued call, the page shown again with it.
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
     EXPECT_EQ(TestPrompt().Texts().size(), 1) << TestPrompt().Texts().join(u'\n').toStdString();
-    EXPECT_EQ(port->GetBaudRate(), rate);
+    serial = Select<TFrame_ViewRS485>(QStringLiteral("North Field"), QStringLiteral("RS485"));
+    ASSERT_NE(serial, nullptr);
+    EXPECT_EQ(North()->GetRS485()->GetBaudRate(), rate);
     EXPECT_EQ(serial->ComboBox_BaudRate->currentIndex(), rate);
     EXPECT_EQ(ReadFileBytes(configDat), stored);
     Window->Projects->CloseProject();

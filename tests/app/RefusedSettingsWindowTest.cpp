@@ -257,7 +257,12 @@ TEST_F(RefusedN8Settings, AFieldNameOrNoteTheProjectCannotStoreStaysAsTheFilesHo
             ASSERT_TRUE(full.Active());
             c.Enter();
         }
+        // The edit ended inside the editor's own event: the project is read
+        // again from a queued call, and the page shown again with it.
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
         EXPECT_EQ(TestPrompt().CountOf(TMsgDlgType::mtError), 1) << TestPrompt().Texts().join(u'\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(ShowPage());
         c.Holds();
         EXPECT_EQ(ChangedFiles(files, StoredFiles()), QStringList());
     }

@@ -4,6 +4,7 @@
 #include "FrameTestSupport.h"
 #include "common/ScriptedPrompt.h"
 #include "common/TestSupport.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "views/ViewsServices.h"
 #include "views/frames/FormBubbleHint.h"
 #include "views/frames/FrameViewFieldString.h"
@@ -202,8 +203,17 @@ TEST(FieldFrame, OtherErrorsReachTheCallerAndTheKeyHandlerShowsThem)
     TFieldFrameFixture f;
     f.tank.Label->SetOnValidate([](TFieldDynamic*, QString&) { throw Exception(QStringLiteral("Disk on fire")); });
     f.Type(QStringLiteral("South"));
-    EXPECT_THROW(f.frame->ApplyEdit(), Exception);
-    EXPECT_THROW(f.frame->Edit_FieldValueKeyDown(Qt::Key_Return), Exception);
+    {
+        // Inside a command under way the error is the command's.
+        const TProjectChangeScope command(nullptr);
+        EXPECT_THROW(f.frame->ApplyEdit(), Exception);
+        EXPECT_THROW(f.frame->Edit_FieldValueKeyDown(Qt::Key_Return), Exception);
+        EXPECT_FALSE(f.balloon.isVisible());
+    }
+    // On its own the edit is a command: the error is shown once.
+    TestPrompt().Clear();
+    EXPECT_FALSE(f.frame->ApplyEdit());
+    EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Disk on fire")});
     EXPECT_FALSE(f.balloon.isVisible());
 
     // From the keyboard the error ends where the user's command does.

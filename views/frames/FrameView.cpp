@@ -1,6 +1,25 @@
 #include "views/frames/FrameView.h"
 
+#include "project/folder/ProjectChangeScope.h"
+#include "project/units/UnitBaseObject.h"
 #include "views/frames/FormBubbleHint.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// The project of the unit that holds the object (nil: none).
+TProject* ProjectHolding(TObjectBasic* object)
+{
+    for (int step = 0; object && step < 1000; ++step) {
+        if (const auto* unit = dynamic_cast<const TUnitBase*>(object))
+            return unit->GetProject();
+        object = AsObjectBasic(object->GetOwner());
+    }
+    return nullptr;
+}
+
+} // namespace
 
 TFrame_View::TFrame_View(QWidget* parent, TObjectBasic* object, const QString& componentName)
     : TFrame_Base(parent, componentName)
@@ -20,6 +39,32 @@ TFrame_View::~TFrame_View()
 {
     Updating = true;
     DetachFromModel();
+}
+
+bool TFrame_View::RunProjectEdit(const std::function<bool()>& edit)
+{
+    // While the project waits to be read again after a failed edit, memory
+    // still holds that edit: a further one (the focus moving on to the next
+    // field as the failed one ended) would store it. The pages go with the
+    // reading, and what they hold with them.
+    if (ProjectChangesDiscarded())
+        return false;
+    // The queued reading again is the application's: the project is read
+    // again even when this frame has gone meanwhile.
+    return RunProjectChangeQueued(EditedProject(), QCoreApplication::instance(), edit);
+}
+
+TProject* TFrame_View::EditedProject() const
+{
+    if (TProject* project =
+            ProjectHolding(BoundObject ? BoundObject : (BoundObjects.isEmpty() ? nullptr : BoundObjects.first())))
+        return project;
+    // An object that is not owned by its unit (a port's settings): the
+    // project of the page that holds this frame.
+    for (const QWidget* parent = parentWidget(); parent; parent = parent->parentWidget())
+        if (const auto* page = qobject_cast<const TFrame_View*>(parent))
+            return page->EditedProject();
+    return nullptr;
 }
 
 bool TFrame_View::CanLeave()

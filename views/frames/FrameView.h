@@ -17,6 +17,10 @@
 #include "views/frames/FrameBase.h"
 #include "views/frames/ModelObservation.h"
 
+#include <functional>
+
+class TProject;
+
 class TFrame_View : public TFrame_Base, public IObjectObserver
 {
     Q_OBJECT
@@ -78,6 +82,22 @@ public:
     // the given size, the balloon 55 pixels more each way. The focus goes
     // back to the control.
     void ShowFieldErrorHint(const QString& text, bool withEscLine, QWidget* control, int width, int height);
+
+    // Runs an edit of the project that holds the frame's object as one
+    // command. A field's edit ends where its frame must outlive the call (a
+    // key or focus event, a control's change signal, a window closing): a
+    // write that fails puts every file back at once, and a queued call then
+    // reads the project again (the page then shows what is stored) and shows
+    // the one error. The edit answers whether it went through; a refused
+    // edit puts back only the files it wrote. Inside a command under way the
+    // edit just runs as part of it; while the project waits to be read
+    // again after a failed edit, nothing runs. True when the edit was
+    // stored.
+    bool RunProjectEdit(const std::function<bool()>& edit);
+    // The project the frame's edits change: here the project of the unit
+    // that owns the frame's object, else that of the frame holding this one
+    // (nil: none).
+    virtual TProject* EditedProject() const;
 
     // When BoundObject is nil, the first of BoundObjects if there is one and it
     // is a T; otherwise BoundObject if it is a T; else nil.

@@ -65,13 +65,18 @@ bool TFrame_ViewFieldString::ApplyEdit()
         ~TClearApplying() { Flag = false; }
     } clear{FApplying};
     FApplying = true;
-    try {
-        StringField->SetFromEditor(static_cast<IObjectObserver*>(this), Edit_FieldValue->text());
-        return true;
-    } catch (const EField& error) {
-        ShowFieldErrorHint(error.Message(), true, Edit_FieldValue, 200, 100);
-        return false;
-    }
+    // The edit is one command: a value the field refuses puts back what it
+    // wrote, a write that fails reads the project again (the field then
+    // shows what is stored) once this frame's event is done.
+    return RunProjectEdit([this] {
+        try {
+            StringField->SetFromEditor(static_cast<IObjectObserver*>(this), Edit_FieldValue->text());
+            return true;
+        } catch (const EField& error) {
+            ShowFieldErrorHint(error.Message(), true, Edit_FieldValue, 200, 100);
+            return false;
+        }
+    });
 }
 
 void TFrame_ViewFieldString::ShowValue()

@@ -1,6 +1,7 @@
 #include "views/n8/NetworkSettingsFrame.h"
 
 #include "n8model/network/Networks.h"
+#include "project/units/UnitBaseObject.h"
 #include "views/n8/FrameIPAddress.h"
 
 #include <QCheckBox>
@@ -48,34 +49,52 @@ TFrame_ViewNetworkSettings::TFrame_ViewNetworkSettings(QWidget* parent, TObjectB
     Frame_NetworkMask->SetAddressKind(TFrame_IPAddress::NetworkMask);
     Frame_IPAddress->SetMaskFrame(Frame_NetworkMask);
     Frame_GatewayIP->SetMaskFrame(Frame_NetworkMask);
+    // Each address or box is one command: it ends inside the boxes' own
+    // events, so a write that fails reads the project again once they are
+    // done (the page then shows what is stored).
     auto* self = static_cast<IObjectObserver*>(this);
     Frame_GatewayIP->OnAddressChange = [this, self](TFrame_IPAddress* frame) {
         if (TNetwork* network = Network())
-            network->ChangeGateWayIP(self, frame->GetAddress());
+            RunProjectEdit([network, self, frame] {
+                network->ChangeGateWayIP(self, frame->GetAddress());
+                return true;
+            });
         return true;
     };
     Frame_IPAddress->OnAddressChange = [this, self](TFrame_IPAddress* frame) {
         if (TNetwork* network = Network())
-            network->ChangeIPAddress(self, frame->GetAddress());
+            RunProjectEdit([network, self, frame] {
+                network->ChangeIPAddress(self, frame->GetAddress());
+                return true;
+            });
         return true;
     };
     Frame_NetworkMask->OnAddressChange = [this, self](TFrame_IPAddress* frame) {
         Frame_IPAddress->Validate();
         Frame_GatewayIP->Validate();
         if (TNetwork* network = Network())
-            network->ChangeIPNetworkMask(self, frame->GetAddress());
+            RunProjectEdit([network, self, frame] {
+                network->ChangeIPNetworkMask(self, frame->GetAddress());
+                return true;
+            });
         return true;
     };
     connect(CheckBox_Enabled, &QCheckBox::clicked, this, [this, self] {
         if (!Updating)
             if (TNetwork* network = Network())
-                network->ChangeIPEnabled(self, CheckBox_Enabled->isChecked());
+                RunProjectEdit([this, network, self] {
+                    network->ChangeIPEnabled(self, CheckBox_Enabled->isChecked());
+                    return true;
+                });
         ApplyEnabling();
     });
     connect(CheckBox_DHCP, &QCheckBox::clicked, this, [this, self] {
         if (!Updating)
             if (TNetwork* network = Network())
-                network->ChangeDHCPServiceUse(self, CheckBox_DHCP->isChecked());
+                RunProjectEdit([this, network, self] {
+                    network->ChangeDHCPServiceUse(self, CheckBox_DHCP->isChecked());
+                    return true;
+                });
         ApplyEnabling();
     });
 }
@@ -83,6 +102,13 @@ TFrame_ViewNetworkSettings::TFrame_ViewNetworkSettings(QWidget* parent, TObjectB
 TNetwork* TFrame_ViewNetworkSettings::Network() const
 {
     return TNetwork::AsNetwork(BoundObject);
+}
+
+TProject* TFrame_ViewNetworkSettings::EditedProject() const
+{
+    const TNetwork* network = Network();
+    const TUnitBase* unit = network ? network->GetUnit() : nullptr;
+    return unit ? unit->GetProject() : TFrame_View::EditedProject();
 }
 
 void TFrame_ViewNetworkSettings::LoadView()

@@ -36,4 +36,7 @@ public:
 
 private:
     TNetwork* Network() const;
+    // The interface's unit's project (an interface belongs to its unit's
+    // address information, not to the unit itself).
+    TProject* EditedProject() const override;
 };

@@ -1,5 +1,6 @@
 #include "views/n8/UnitDetailsN8Frame.h"
 
+#include "foundation/core/Exceptions.h"
 #include "foundation/core/Rescale.h"
 #include "foundation/objects/ObjectListBase.h"
 #include "foundation/services/Prompt.h"
@@ -122,13 +123,19 @@ void TFrame_ViewFieldIntegerSpinEdit::SpinEditChange()
         return;
     if (SpinEditValueInRange()) {
         SetValueColour(true);
-        // The value changes as it is typed: a value the project cannot
-        // store is told here, and the spin edit shows the stored one again.
-        try {
-            ApplyEdit();
-        } catch (const Exception& error) {
-            ShowError(error.Message());
-        }
+        // The value changes as it is typed, each change one command: a value
+        // the project cannot store is told once the project was read again,
+        // and the spin edit then shows the stored one.
+        RunProjectEdit([this] {
+            try {
+                return ApplyEdit();
+            } catch (const EField& error) {
+                // A value the field refuses is no failed write.
+                ShowError(error.Message());
+                RevertEdit();
+                return false;
+            }
+        });
     } else
         SetValueColour(false);
 }

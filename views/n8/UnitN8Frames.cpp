@@ -241,7 +241,7 @@ void TFrame_ViewUnitBase::LoadView()
 bool TFrame_ViewUnitBase::CanLeaveView()
 {
     if (QApplication::focusWidget() == Edit_UnitName)
-        return CommitUnitName();
+        return RunProjectEdit([this] { return CommitUnitName(); });
     return true;
 }
 
@@ -426,12 +426,16 @@ void TFrame_ViewUnitBase::RunDeferred(int command, quint32 first, quint32 second
     }
     // The load is one command: what was read is stored when the worker
     // ends, whole or not at all; a write that fails puts the project back
-    // and reads it again (this page with it) before its one message.
+    // and reads it again (this page with it) before its one message. A read
+    // that ends early on a comms error keeps what it stored, as it always
+    // did. The page may be gone afterwards either way (a unit read replaces
+    // the one shown).
     TUnit* unit = FUnit;
-    RunProjectChange(unit->GetProject(), [unit, this] {
+    const QPointer<QObject> owner(this);
+    RunProjectChange(unit->GetProject(), [unit, owner] {
         try {
             if (auto* n8 = TUnitN8Class::AsUnitN8Class(unit))
-                n8->LoadFromConnectedUnit(this, false);
+                n8->LoadFromConnectedUnit(owner.data(), false);
             else
                 unit->LoadFromUnit(false);
         } catch (const Exception& error) {
@@ -451,7 +455,7 @@ bool TFrame_ViewUnitBase::eventFilter(QObject* watched, QEvent* event)
                 const int key = static_cast<QKeyEvent*>(event)->key();
                 if (watched == Edit_UnitName && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
                     if (!Updating)
-                        CommitUnitName();
+                        RunProjectEdit([this] { return CommitUnitName(); });
                     return true;
                 }
                 if (key == Qt::Key_Escape) {
@@ -464,10 +468,12 @@ bool TFrame_ViewUnitBase::eventFilter(QObject* watched, QEvent* event)
             } else if (event->type() == QEvent::FocusOut) {
                 const auto reason = static_cast<QFocusEvent*>(event)->reason();
                 if (!Updating && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+                    // The name or the note is one command; a failed write
+                    // reads the project again once this event is done.
                     if (watched == Edit_UnitName)
-                        CommitUnitName();
+                        RunProjectEdit([this] { return CommitUnitName(); });
                     else
-                        CommitNotes();
+                        RunProjectEdit([this] { return CommitNotes(); });
                 }
             }
         } catch (const Exception& error) {

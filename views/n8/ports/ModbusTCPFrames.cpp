@@ -432,7 +432,10 @@ void TFrame_ViewModbusTCP::CheckBox_ModbusMasterClick()
     if (Updating)
         return;
     if (TModbusTCP* settings = Settings())
-        settings->ChangeClientEnabled(this, CheckBox_ModbusMaster->isChecked());
+        RunProjectEdit([this, settings] {
+            settings->ChangeClientEnabled(this, CheckBox_ModbusMaster->isChecked());
+            return true;
+        });
     ShowTabs(false);
 }
 
@@ -441,7 +444,10 @@ void TFrame_ViewModbusTCP::CheckBox_ModbusSlaveClick()
     if (Updating)
         return;
     if (TModbusTCP* settings = Settings())
-        settings->ChangeServerEnabled(this, CheckBox_ModbusSlave->isChecked());
+        RunProjectEdit([this, settings] {
+            settings->ChangeServerEnabled(this, CheckBox_ModbusSlave->isChecked());
+            return true;
+        });
     ShowTabs(true);
 }
 
@@ -450,7 +456,10 @@ void TFrame_ViewModbusTCP::SpinEdit_ScanRateExit()
     if (Updating)
         return;
     if (TModbusTCP* settings = Settings(); settings && settings->GetScanRate() != SpinEdit_ScanRate->value())
-        settings->ChangeScanRate(this, SpinEdit_ScanRate->value());
+        RunProjectEdit([this, settings] {
+            settings->ChangeScanRate(this, SpinEdit_ScanRate->value());
+            return true;
+        });
 }
 
 void TFrame_ViewModbusTCP::SpinEdit_ServerDeviceIDExit()
@@ -459,5 +468,8 @@ void TFrame_ViewModbusTCP::SpinEdit_ServerDeviceIDExit()
         return;
     if (TModbusTCP* settings = Settings();
         settings && settings->GetServerDeviceID() != SpinEdit_ServerDeviceID->value())
-        settings->ChangeServerDeviceID(this, quint8(SpinEdit_ServerDeviceID->value()));
+        RunProjectEdit([this, settings] {
+            settings->ChangeServerDeviceID(this, quint8(SpinEdit_ServerDeviceID->value()));
+            return true;
+        });
 }

@@ -2,6 +2,7 @@
 
 #include "n8model/ports/ModbusTCP.h"
 #include "n8model/ports/SerialPorts.h"
+#include "project/units/UnitBaseObject.h"
 #include "views/n8/ports/ModbusTCPFrames.h"
 #include "views/tables/ErrorHandler.h"
 
@@ -59,9 +60,14 @@ TSerialSettingRow TFrame_ViewSerialModbusTCPBase::AddRow(QGridLayout* grid, cons
 
 void TFrame_ViewSerialModbusTCPBase::CommitOn(QSpinBox* edit, bool onEnter, std::function<void(qint32)> commit)
 {
+    // Each commit is one command; it ends inside the box's own events, so a
+    // write that fails reads the project again once they are done.
     auto run = [this, edit, commit] {
         if (!Updating && isEnabled())
-            commit(edit->value());
+            RunProjectEdit([edit, commit] {
+                commit(edit->value());
+                return true;
+            });
     };
     if (onEnter) {
         // Enter and leaving the box both end the edit.
@@ -318,8 +324,15 @@ TFrame_ViewSerial::TFrame_ViewSerial(QWidget* parent, TObjectBasic* object, cons
             if (combo == ComboBox_OperatingMode)
                 ApplyModeRule();
             // A setting the project cannot store is told here, not thrown
-            // through the list's own code; the port puts back what it holds.
-            RunHandled([this, self, apply, index] { (Port()->*apply)(self, index); });
+            // through the list's own code; the choice is one command, and a
+            // write that fails reads the project again once the list's
+            // signal is done.
+            RunHandled([this, self, apply, index] {
+                RunProjectEdit([this, self, apply, index] {
+                    (Port()->*apply)(self, index);
+                    return true;
+                });
+            });
         });
     };
     change(ComboBox_OperatingMode, &TSerial::ChangeOperatingMode);
@@ -342,6 +355,13 @@ TFrame_ViewSerial::~TFrame_ViewSerial()
 TSerial* TFrame_ViewSerial::Port() const
 {
     return dynamic_cast<TSerial*>(BoundObject);
+}
+
+TProject* TFrame_ViewSerial::EditedProject() const
+{
+    const TSerial* port = Port();
+    const auto* unit = port ? dynamic_cast<const TUnitBase*>(port->GetUnit()) : nullptr;
+    return unit ? unit->GetProject() : TFrame_View::EditedProject();
 }
 
 void TFrame_ViewSerial::PrepareShow()

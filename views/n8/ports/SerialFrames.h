@@ -141,6 +141,9 @@ protected:
     // The filter of the port's gateway mappings (2 RS-232, 3 RS-485).
     virtual int MappingFilter() const = 0;
 
+    // The port's unit's project (a port is not owned by its unit).
+    TProject* EditedProject() const override;
+
 private:
     TSerial* Port() const;
     void ReloadList(QComboBox* combo, qint32 value);
