@@ -305,11 +305,17 @@ void TProjectController::CloseProject(bool rereadSettings)
             const QString current = QDir::currentPath();
             const auto restore = qScopeGuard([current] { QDir::setCurrent(current); });
             // An image page shown with values not yet in its image writes
-            // them while the image still has its node.
-            try {
-                FContext.Pages->ApplyShownPage();
-            } catch (...) {
-            }
+            // them while the image still has its node, as a command of its
+            // own: one that fails leaves the files as they were and shows
+            // why, and the project closes all the same.
+            TPageHost& pages = *FContext.Pages;
+            RunProjectChangeQueued(
+                FContext.Session->Project(), this,
+                [&pages] {
+                    pages.ApplyShownPage();
+                    return true;
+                },
+                false);
             // The pages let go of their nodes and model objects before the
             // project's units go.
             FContext.Tree->ClearTree();

@@ -10,6 +10,7 @@
 #include "gateways/fieldbus/EthernetConfig.h"
 #include "gateways/profibus/ProfibusMasterConfig.h"
 #include "legacy/image240c/Maps240c.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/units/UnitObject.h"
 #include "views/ViewsServices.h"
@@ -325,12 +326,29 @@ void TGatewayConfigPage::EnEthSwitch_CheckBoxClick(bool on)
 
 void TGatewayConfigPage::SetSocketIPAddress()
 {
+    TakeSocketAddress(true);
+}
+
+bool TGatewayConfigPage::TakeSocketAddress(bool queued)
+{
     TEthernetConfig* image = CurrentEthernetImage();
     if (!image)
-        return;
+        return true;
     const bool edited = FEdited;
     FEdited = false;
-    Window().SetSocketIPAddress(*image, edited);
+    IMainWindow& window = Window();
+    if (!edited) {
+        window.SetSocketIPAddress(*image, false);
+        return true;
+    }
+    const auto store = [&window, image] {
+        window.SetSocketIPAddress(*image, true);
+        return true;
+    };
+    TProject* project = window.Project();
+    const int readAgain = ProjectReadAgainCount();
+    const bool stored = queued ? RunProjectChangeQueued(project, this, store) : RunProjectChange(project, store);
+    return stored && ProjectReadAgainCount() == readAgain;
 }
 
 void TGatewayConfigPage::TakeChangedPage(TEthernetConfig& image)
@@ -348,7 +366,8 @@ QString TGatewayConfigPage::SocketAddressText() const
 bool TGatewayConfigPage::ConfirmWithAddress(const QString& question)
 {
     // The socket holds the image's address from here on.
-    SetSocketIPAddress();
+    if (!TakeSocketAddress(false))
+        return false;
     return MessageDlg(question + SocketAddressText(), TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
 }
 
