@@ -209,6 +209,14 @@ bool ProjectChangesDiscarded()
     return Discarding > 0;
 }
 
+bool ProjectWriteFailureNoted()
+{
+    const TProjectChangeScope* outermost = OpenScope;
+    while (outermost && outermost->FOuter)
+        outermost = outermost->FOuter;
+    return outermost && !outermost->FNoted.isEmpty();
+}
+
 int ProjectReadAgainCount()
 {
     return ReadAgain;

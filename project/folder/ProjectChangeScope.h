@@ -62,6 +62,7 @@ public:
 
 private:
     friend void NoteProjectWriteFailure(const QString& message);
+    friend bool ProjectWriteFailureNoted();
 
     TProject* FProject = nullptr;
     std::unique_ptr<TProjectFilesJournal> FJournal;
@@ -96,6 +97,11 @@ void NoteProjectWriteFailure(const QString& message);
 // While the project is being put back its objects are freed without saving
 // themselves (an image freed does not write what it held).
 bool ProjectChangesDiscarded();
+
+// A project write failed inside the open command (it was noted at the door):
+// a step that catches failures of its own (a read it cannot make sense of)
+// lets this one pass, for the command to fail whole.
+bool ProjectWriteFailureNoted();
 
 // Counts the times a failed command had the project read again: a caller
 // that holds model objects across a command compares it before and after,

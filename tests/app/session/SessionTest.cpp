@@ -48,6 +48,7 @@
 #include "peers/ModuleSimulator.h"
 #include "peers/N8TelnetPeer.h"
 #include "peers/R720UnitSimulator.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
@@ -1011,7 +1012,13 @@ TEST_F(Session, ClosingTheProjectWithAnN8ChildNodeSelectedAndOpeningItAgain)
             TUnits* units = window.Session->Units();
             auto* unit = dynamic_cast<TUnitN8*>(units->FindByName(QStringLiteral("North Field")));
             ASSERT_NE(unit, nullptr);
-            ASSERT_NE(AddValveRunToItself(*unit), nullptr);
+            // Made as the mapping dialog makes it: inside a command.
+            TMappingV1Write* made = nullptr;
+            RunProjectChange(window.Session->Project(), [&] {
+                made = AddValveRunToItself(*unit);
+                return made != nullptr;
+            });
+            ASSERT_NE(made, nullptr);
             window.Session->Project()->SetBackedUp(false);
         });
         SelectNode(north);
