@@ -2050,9 +2050,14 @@ TEST_F(Session, NumbersAreShownReadAndStoredAlikeWhateverTheUsersLocale)
         };
         NewProject(location, QStringLiteral("Numbers"));
         User.WaitIdle(QStringLiteral("project made"));
-        // The same system address in both sessions (a new project draws one).
-        User.Check(QStringLiteral("system address 4321"),
-                   [&window] { window.Session->Project()->SetSystemAddress(4321); });
+        // The same system address in both sessions (a new project draws one),
+        // set as the project page sets it: as a command.
+        User.Check(QStringLiteral("system address 4321"), [&window] {
+            RunProjectChange(window.Session->Project(), [&window] {
+                window.Session->Project()->SetSystemAddress(4321);
+                return true;
+            });
+        });
         for (const QString& type : {QStringLiteral("240-2"), QStringLiteral("N8")}) {
             User.Trigger(window.UnitOptions_NewUnit);
             ChooseUnitType(User, type);
