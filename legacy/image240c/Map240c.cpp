@@ -544,7 +544,7 @@ bool TMap240c::IsUnlinked()
         int firstChannel = 0;
         int channel = 0;
         const QString gatewayAddress = FRemote->Row().T240CADDR;
-        const bool linked = ResolveSource(firstChannel, channel, unit)
+        const bool linked = ResolveSource(firstChannel, channel, unit, false)
                                 ? HasMappingOnRoute(unit, gatewayAddress, QStringLiteral("#%1").arg(channel), route)
                                 : HasMappingOnRoute(unit, gatewayAddress, FRow.REMOTEIO, route);
         if (linked)
