@@ -3,8 +3,8 @@
 // module, Load Unit of a legacy unit, a new I/O mapping from the mappings
 // page's popup menu, a unit detail edited on the Unit Details page, the
 // project password saved, a gateway's Ethernet address confirmed for a
-// network command, and a configuration image page stored as its project
-// closes (another project opened or made).
+// network command, a 240-G's reset on comms fail ticked, and a configuration
+// image page stored as its project closes (another project opened or made).
 #include "FailedCommandWrites.h"
 
 #include "app/dialogs/PasswordForm.h"
@@ -29,7 +29,7 @@ namespace {
 
 constexpr int LegacyLoadPort = 77;
 constexpr int ModuleLoadPort = 78;
-constexpr int LegacyCommandCount = 7;
+constexpr int LegacyCommandCount = 8;
 
 class TLegacyCommandWrites : public FailedCommandWrites
 {
@@ -89,6 +89,13 @@ protected:
         if (!node || !Click(node))
             return nullptr;
         return qobject_cast<TGatewayConfigPage*>(Window->Pages->CurrentPage());
+    }
+    TResetTimesPage* ResetTimesOf(const QString& name)
+    {
+        TTreeNode* node = Window->Tree->FindUnitChildNode(Named(name), NodeKinds::ResetTimes);
+        if (!node || !Click(node))
+            return nullptr;
+        return qobject_cast<TResetTimesPage*>(Window->Pages->MadePageOfKind(NodeKinds::ResetTimes));
     }
     TEthernetConfig* EthernetImage() const
     {
@@ -296,6 +303,19 @@ TEST_P(FailedLegacyCommandWritesEach, CommandIsWholeOrNotAtAll)
          [&] {
              ASSERT_NE(EthernetImage(), nullptr);
              EXPECT_EQ(EthernetImage()->GetIPAddress(), 0x7F000001u);
+         }},
+        {"a 240-G's Reset Registers on Comm's Fail ticked", "gateway", nullptr,
+         [&] {
+             auto* page = ResetTimesOf(QStringLiteral("Line Master"));
+             ASSERT_NE(page, nullptr);
+             ASSERT_TRUE(page->CommsFailReset_CheckBox->isVisible());
+             ASSERT_FALSE(page->CommsFailReset_CheckBox->isChecked());
+             page->CommsFailReset_CheckBox->click();
+         },
+         [&] {
+             auto* page = ResetTimesOf(QStringLiteral("Line Master"));
+             ASSERT_NE(page, nullptr);
+             EXPECT_TRUE(page->CommsFailReset_CheckBox->isChecked());
          }},
     };
     ASSERT_EQ(rows.size(), std::size_t(LegacyCommandCount));
