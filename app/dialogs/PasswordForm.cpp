@@ -2,7 +2,10 @@
 
 #include "app/dialogs/DialogControls.h"
 
+#include "foundation/core/Exceptions.h"
+#include "foundation/core/Globals.h"
 #include "foundation/services/Prompt.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/images/UserConfigEncrypt.h"
 
 #include <QCheckBox>
@@ -57,6 +60,29 @@ QString MessageOf(const std::exception& error)
     if (const auto* known = dynamic_cast<const Exception*>(&error))
         return known->Message();
     return QString::fromUtf8(error.what());
+}
+
+// A password saved or erased is a change of its own. The image keeps the
+// password in force when its file refuses the write, and says why: the
+// scope puts back whatever the failed write left, and the reason is shown
+// once. True when it was stored.
+template <class F> bool StorePassword(TProject* project, F&& store)
+{
+    TProjectChangeScope scope(project);
+    QString failure;
+    try {
+        store();
+    } catch (const std::exception& error) {
+        failure = MessageOf(error);
+    }
+    if (failure.isEmpty())
+        failure = scope.NotedFailure();
+    if (failure.isEmpty())
+        return true;
+    if (const QString left = scope.PutBackFiles(); !left.isEmpty())
+        failure += CRLF + CRLF + left;
+    ShowError(failure);
+    return false;
 }
 
 } // namespace
@@ -117,12 +143,14 @@ bool TPasswordForm::VerifyProjectPassword(TPasswordConfig& image)
     return result == mrOk;
 }
 
-int TPasswordForm::EditProjectPassword(TPasswordConfig& image)
+int TPasswordForm::EditProjectPassword(TPasswordConfig& image, TProject* project)
 {
     EditMode = true;
     PasswordImage = &image;
+    PasswordProject = project;
     const int result = ShowModal();
     PasswordImage = nullptr;
+    PasswordProject = nullptr;
     return result;
 }
 
@@ -227,15 +255,11 @@ void TPasswordForm::ApplyEnableState()
     ShowConfirmEdit(false);
     SecuritySave_SpeedButton->setVisible(false);
     SecurityCancel_SpeedButton->setVisible(false);
-    if (PasswordImage && PasswordImage->GetEnabled()) {
-        try {
-            PasswordImage->Disable();
-        } catch (const std::exception& error) {
-            // The password the file still holds stays in force: the dialog
-            // shows it set again.
-            SecurityCancel_SpeedButtonClick();
-            ShowError(MessageOf(error));
-        }
+    if (PasswordImage && PasswordImage->GetEnabled() &&
+        !StorePassword(PasswordProject, [this] { PasswordImage->Disable(); })) {
+        // The password the file still holds stays in force: the dialog
+        // shows it set again.
+        SecurityCancel_SpeedButtonClick();
     }
 }
 
@@ -261,12 +285,8 @@ void TPasswordForm::SecuritySave_SpeedButtonClick()
         SecurityCancel_SpeedButtonClick();
         return;
     }
-    try {
-        PasswordImage->SetValue(password);
-    } catch (const std::exception& error) {
-        ShowError(MessageOf(error));
+    if (!StorePassword(PasswordProject, [this, &password] { PasswordImage->SetValue(password); }))
         return;
-    }
     ShowConfirmEdit(false);
     SecuritySave_SpeedButton->setEnabled(false);
     SecurityCancel_SpeedButton->setEnabled(false);

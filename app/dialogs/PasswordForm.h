@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TPasswordConfig;
+class TProject;
 
 class TPasswordForm : public TForm_View
 {
@@ -31,12 +32,15 @@ public:
     bool EditMode = false;
     // The open project's password image; set by the caller.
     TPasswordConfig* PasswordImage = nullptr;
+    // The project whose password is edited: a password saved or erased is
+    // a change of it (none: the image's file alone).
+    TProject* PasswordProject = nullptr;
 
     // Verify mode on the image, shown modally: true only when the entered
     // password matched.
     bool VerifyProjectPassword(TPasswordConfig& image);
     // Edit mode on the image, shown modally; the modal result.
-    int EditProjectPassword(TPasswordConfig& image);
+    int EditProjectPassword(TPasswordConfig& image, TProject* project = nullptr);
 
     QGroupBox* Security_GroupBox = nullptr;
     QCheckBox* EnableSecurity_CheckBox = nullptr;

@@ -1,6 +1,7 @@
 #include "app/legacy/UnitDetailForm.h"
 
 #include "app/dialogs/DialogControls.h"
+#include "app/legacy/MappingDialogControls.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/FixedFormats.h"
 #include "foundation/text/TextConversions.h"
@@ -104,7 +105,12 @@ TForm_UnitDetail::TForm_UnitDetail(QWidget* owner) : TForm_Base(owner)
     OK_BitBtn = NewOKButton(this);
     Cancel_BitBtn = NewCancelButton(this);
     AddOKCancelRow(column, OK_BitBtn, Cancel_BitBtn);
-    connect(OK_BitBtn, &QPushButton::clicked, this, [this] { OK_BitBtnClick(); });
+    // The detail is stored inside the details page's command: a write that
+    // fails is left to the command, and the dialog closes without OK.
+    connect(OK_BitBtn, &QPushButton::clicked, this, [this] {
+        if (!ApplyInCommand([this] { OK_BitBtnClick(); }))
+            done(mrCancel);
+    });
     connect(Cancel_BitBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connect(CheckBox_DisableTime, &QCheckBox::clicked, this, [this] { CheckBox_DisableTimeClick(); });
     ShowValuePanel();

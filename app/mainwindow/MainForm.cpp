@@ -538,6 +538,9 @@ bool TTheMainForm::FormClose()
     }
     if (!Backups->OfferBackup())
         return false;
+    // The page was asked to store its values as the close began (a failure
+    // was shown then): the close does not ask it again.
+    Pages->PageApplied = true;
     Projects->CloseProject();
     return true;
 }

@@ -129,14 +129,9 @@ TUnit* TMainWindowAdapter::AddSerialUnitUnderSelected(const QString& typeName, i
     return FWindow.Units->AddSerialUnitUnderSelected(typeName, protocol);
 }
 
-TUnit* TMainWindowAdapter::LoadUnitIntoSelected()
+void TMainWindowAdapter::LoadNewUnitIntoSelected()
 {
-    return FWindow.Units->LoadUnitIntoSelected();
-}
-
-void TMainWindowAdapter::LoadNewUnitFromDevice()
-{
-    FWindow.Units->LoadNewUnitFromDevice();
+    FWindow.Units->LoadNewUnitIntoSelected();
 }
 
 void TMainWindowAdapter::ShowSelectedPage()

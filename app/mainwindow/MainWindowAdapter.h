@@ -39,8 +39,7 @@ public:
     void SetFinishTablesEditing(std::function<void()> finish) override;
 
     TUnit* AddSerialUnitUnderSelected(const QString& typeName, int protocol) override;
-    TUnit* LoadUnitIntoSelected() override;
-    void LoadNewUnitFromDevice() override;
+    void LoadNewUnitIntoSelected() override;
     void ShowSelectedPage() override;
     void ShowBlankPage() override;
 

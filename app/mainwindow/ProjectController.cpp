@@ -290,6 +290,9 @@ bool TProjectController::CloseProjectAsked()
         return false;
     if (FContext.Backups && !FContext.Backups->OfferBackup())
         return false;
+    // The page was asked to store its values as the close began (a failure
+    // was shown then): the close does not ask it again.
+    FContext.Pages->PageApplied = true;
     CloseProject();
     FContext.Pages->ShowBlankPage();
     return true;
@@ -305,11 +308,18 @@ void TProjectController::CloseProject(bool rereadSettings)
             const QString current = QDir::currentPath();
             const auto restore = qScopeGuard([current] { QDir::setCurrent(current); });
             // An image page shown with values not yet in its image writes
-            // them while the image still has its node.
-            try {
-                FContext.Pages->ApplyShownPage();
-            } catch (...) {
-            }
+            // them while the image still has its node, as a command of its
+            // own: one that fails leaves the files as they were and shows
+            // why, and the project closes all the same.
+            TPageHost& pages = *FContext.Pages;
+            if (!pages.PageApplied)
+                RunProjectChangeQueued(
+                    FContext.Session->Project(), this,
+                    [&pages] {
+                        pages.ApplyShownPage();
+                        return true;
+                    },
+                    false);
             // The pages let go of their nodes and model objects before the
             // project's units go.
             FContext.Tree->ClearTree();

@@ -107,33 +107,40 @@ void TUnitController::LoadUnit_BitBtnClick()
             TheProgress().CloseIfShowing();
             return;
         }
-        TheProgress().RunWorker([this] { ReadWholeOrNotAtAll(Project(), [this] { LoadSelectedUnit(); }); });
+        // The read is said to be complete only once all it stored is kept.
+        bool complete = false;
+        TheProgress().RunWorker([&] {
+            bool loaded = false;
+            ReadWholeOrNotAtAll(Project(), [&] { loaded = LoadSelectedUnit(); });
+            complete = loaded;
+        });
         TheProgress().CloseIfShowing();
+        if (complete)
+            Inform(LoadingComplete);
     });
 }
 
-void TUnitController::LoadSelectedUnit()
+bool TUnitController::LoadSelectedUnit()
 {
     TUnit* unit = SelectedUnit();
     if (!unit)
-        return;
+        return false;
     // A unit read in place may be replaced by a new object (an N8's is, and
     // the old one is freed): the unit is taken again by its ID.
     const QString id = unit->GetUnitID();
     if (!unit->LoadFromUnit(false))
-        return;
+        return false;
     TUnits* units = Units();
     unit = units ? units->FindByID(id) : nullptr;
     if (!unit)
-        return;
+        return false;
     unit->ResolveMappingRefs();
     TheProgress().CloseIfShowing();
     if (IUnitAddressLabels* labels = UnitAddressLabelsSeam().Get()) {
         labels->ShowUnitAddress(unit->GetAddressText());
         labels->ShowSecondaryAddress(unit->HasSecondaryAddress() ? unit->GetSecondaryAddressText(false) : QString());
     }
-    if (!IsGatewayUnit(unit))
-        Inform(LoadingComplete);
+    return !IsGatewayUnit(unit);
 }
 
 // ---- The unit's small commands -----------------------------------------------------------------------------

@@ -309,28 +309,64 @@ TUnit* TUnitController::LoadUnit(TTreeNode* parent, const QString& hostID, bool 
     return unit;
 }
 
-TUnit* TUnitController::LoadUnitIntoSelected()
+void TUnitController::LoadNewUnitIntoSelected()
 {
     TUnit* host = SelectedParentUnit();
-    return MakeUnitToLoad(FContext.Tree->Selected(), host ? host->GetUnitID() : QString());
+    LoadNewUnit(FContext.Tree->Selected(), host ? host->GetUnitID() : QString());
 }
 
-TUnit* TUnitController::MakeUnitToLoad(TTreeNode* parent, const QString& hostID)
+bool TUnitController::LoadNewUnit(TTreeNode* parent, const QString& hostID)
 {
-    FLoadStart.reset();
-    const TProject* project = FContext.Session ? FContext.Session->Project() : nullptr;
-    TLoadStart start;
-    if (project) {
-        start.Files = std::make_shared<TProjectFilesJournal>();
-        start.BackedUp = project->GetBackedUp();
-        start.SystemAddress = project->GetSystemAddress();
-    }
-    TUnit* unit = LoadUnit(parent, hostID);
-    if (unit && project) {
-        start.UnitID = unit->GetUnitID();
-        FLoadStart = std::move(start);
-    }
-    return unit;
+    TProject* project = Project();
+    if (!project || !Units())
+        return false;
+    // The parent is found again once the unit type was chosen.
+    const TTreeNodeKey parentNode = FContext.Tree->TreeModel()->KeyOf(parent);
+    const qint32 systemAddress = project->GetSystemAddress();
+    bool gateway = false;
+    // The unit made, read from the connected unit, named and placed is one
+    // command: a failure anywhere leaves no part of it. A read that ends
+    // without the unit (cancelled, or refused by the unit) takes the unit,
+    // its node and a system address taken from the connected unit away
+    // again and puts the files back.
+    const bool done = RunProjectChange(project, [&] {
+        TUnit* unit = LoadUnit(FContext.Tree->TreeModel()->NodeOfKey(parentNode), hostID);
+        if (!unit)
+            return false;
+        // What the read raises passes on to the command, which shows it
+        // once, after the project was put back.
+        std::exception_ptr failure;
+        bool loaded = false;
+        TheProgress().RunWorker([&] {
+            try {
+                loaded = unit->LoadFromUnit(true);
+                if (loaded)
+                    NameLoadedUnit(unit);
+            } catch (const ECancelProgress&) {
+                throw;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        if (failure)
+            std::rethrow_exception(failure);
+        if (!loaded) {
+            TUnits* units = Units();
+            const QString id = unit->GetUnitID();
+            DeleteUnitNode(unit);
+            units->DeleteUnitByID(id);
+            if (project->GetSystemAddress() != systemAddress)
+                project->SetSystemAddress(systemAddress);
+            return false;
+        }
+        gateway = IsGatewayUnit(unit);
+        Units()->ResolveAllMappingRefs();
+        return true;
+    });
+    TheProgress().CloseIfShowing();
+    if (done && !gateway)
+        Inform(LoadingComplete);
+    return done;
 }
 
 void TUnitController::NameLoadedUnit(TUnit* unit)
@@ -339,49 +375,6 @@ void TUnitController::NameLoadedUnit(TUnit* unit)
     unit->SaveUnitRow();
     if (TTreeNode* node = FContext.Tree->FindNodeOfUnit(unit))
         FContext.Tree->TreeModel()->SetNodeCaption(node, unit->GetUnitName());
-}
-
-void TUnitController::LoadNewUnitFromDevice()
-{
-    TUnit* unit = SelectedUnit();
-    TUnits* units = Units();
-    std::optional<TLoadStart> start = std::exchange(FLoadStart, std::nullopt);
-    if (!unit || !units)
-        return;
-    const QString id = unit->GetUnitID();
-    if (start && start->UnitID != id)
-        start.reset();
-    // A load that fails leaves the project as it was before the unit was
-    // made: the unit goes with its node, a system address taken from the
-    // connected unit goes back, and so does every file.
-    const auto undo = [&] {
-        DeleteUnitNode(unit);
-        units->DeleteUnitByID(id);
-        TProject* project = FContext.Session ? FContext.Session->Project() : nullptr;
-        if (!start || !project)
-            return;
-        if (project->GetSystemAddress() != start->SystemAddress)
-            project->SetSystemAddress(start->SystemAddress);
-        if (start->Files)
-            project->RestoreFiles(*start->Files, start->BackedUp);
-    };
-    bool loaded = false;
-    try {
-        loaded = unit->LoadFromUnit(true);
-        if (loaded)
-            NameLoadedUnit(unit);
-    } catch (...) {
-        undo();
-        throw;
-    }
-    if (!loaded) {
-        undo();
-        return;
-    }
-    TheProgress().CloseIfShowing();
-    if (!IsGatewayUnit(unit))
-        Inform(LoadingComplete);
-    units->ResolveAllMappingRefs();
 }
 
 void TUnitController::UnitOptions_LoadNewClick()
@@ -398,8 +391,7 @@ void TUnitController::UnitsLoadUnit_BitBtnClick()
     WithWindowDisabled([this] {
         const auto close = qScopeGuard([] { TheProgress().CloseIfShowing(); });
         TTreeController& tree = *FContext.Tree;
-        if (MakeUnitToLoad(tree.TopNodeOfKind(TTreeController::UnitsKind), QString()))
-            TheProgress().RunWorker([this] { LoadNewUnitFromDevice(); });
+        LoadNewUnit(tree.TopNodeOfKind(TTreeController::UnitsKind), QString());
         tree.Main_TreeViewChange(tree.Selected());
     });
 }

@@ -71,19 +71,22 @@ public:
     // The same for a serial unit without a host when `serial` (the serial
     // unit types, a serial address).
     TUnit* LoadUnit(TTreeNode* parent, const QString& hostID, bool serial);
-    TUnit* LoadUnitIntoSelected();
-    // The selected unit read from the connected unit as a new unit. It keeps
-    // the address the connected unit answers at; a read that fails (the
-    // address refused included) removes it with its node and puts the
-    // project's files back as they were before it was made (a raised
-    // failure then passes on).
-    void LoadNewUnitFromDevice();
+    // Load into New: the unit type dialog, then a unit of the chosen type
+    // under the parent node read from the connected unit, as one command.
+    // The unit keeps the address the connected unit answers at; a read that
+    // fails (the address refused included) or is cancelled leaves the
+    // project as it was before the unit was made. True when the unit was
+    // loaded.
+    bool LoadNewUnit(TTreeNode* parent, const QString& hostID);
+    // The same under the selected node (a host's "Serial Units").
+    void LoadNewUnitIntoSelected();
     // Deletes "Unassociated Serial Units" when it has no children left.
     void RemoveEmptyUnassociatedNode();
     // Under the progress display: the selected unit written into the
-    // connected unit / read from it.
+    // connected unit / read from it (true when "Loading Complete." is due:
+    // read, and no gateway).
     void ProgramSelectedUnit();
-    void LoadSelectedUnit();
+    bool LoadSelectedUnit();
 
     // CloseCommsMonitor below.
     bool CloseCommsMonitor(bool ask);
@@ -133,9 +136,6 @@ private:
     // new one cannot relay (`leftPaths`); true for Yes.
     static bool ConfirmRetypeLosses(const TUnit& old, const TUnit& retyped, const QList<TRetypeLoss>& losses,
                                     const QList<TRetypeLoss>& leftPaths);
-    // LoadUnit for a unit that is read from the connected unit next: what
-    // the project held before it was made is kept for LoadNewUnitFromDevice.
-    TUnit* MakeUnitToLoad(TTreeNode* parent, const QString& hostID);
     // A unit just read into a new unit: its name is made unique, stored, and
     // its node shows it.
     void NameLoadedUnit(TUnit* unit);
@@ -145,17 +145,6 @@ private:
     QWidget* Window() const;
 
     TMainWindowContext& FContext;
-    // What the project held before a unit to be loaded was made: its files
-    // and its system address (a load may take the connected unit's).
-    struct TLoadStart
-    {
-        QString UnitID;
-        // The files the commands since have written, as they were.
-        std::shared_ptr<TProjectFilesJournal> Files;
-        bool BackedUp = false;
-        qint32 SystemAddress = 0;
-    };
-    std::optional<TLoadStart> FLoadStart;
 };
 
 template <class F> void TUnitController::WithWindowDisabled(F&& command)

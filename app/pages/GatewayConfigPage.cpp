@@ -346,12 +346,29 @@ void TGatewayConfigPage::EnEthSwitch_CheckBoxClick(bool on)
 
 void TGatewayConfigPage::SetSocketIPAddress()
 {
+    TakeSocketAddress(true);
+}
+
+bool TGatewayConfigPage::TakeSocketAddress(bool queued)
+{
     TEthernetConfig* image = CurrentEthernetImage();
     if (!image)
-        return;
+        return true;
     const bool edited = FEdited;
     FEdited = false;
-    Window().SetSocketIPAddress(*image, edited);
+    IMainWindow& window = Window();
+    if (!edited) {
+        window.SetSocketIPAddress(*image, false);
+        return true;
+    }
+    const auto store = [&window, image] {
+        window.SetSocketIPAddress(*image, true);
+        return true;
+    };
+    TProject* project = window.Project();
+    const int readAgain = ProjectReadAgainCount();
+    const bool stored = queued ? RunProjectChangeQueued(project, this, store) : RunProjectChange(project, store);
+    return stored && ProjectReadAgainCount() == readAgain;
 }
 
 void TGatewayConfigPage::TakeChangedPage(TEthernetConfig& image)
@@ -369,7 +386,8 @@ QString TGatewayConfigPage::SocketAddressText() const
 bool TGatewayConfigPage::ConfirmWithAddress(const QString& question)
 {
     // The socket holds the image's address from here on.
-    SetSocketIPAddress();
+    if (!TakeSocketAddress(false))
+        return false;
     return MessageDlg(question + SocketAddressText(), TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
 }
 

@@ -108,7 +108,13 @@ private:
                              TAddressEdits& field, QWidget* parent);
     // The dotted address the debug socket settings hold.
     QString SocketAddressText() const;
-    // Asks `question` + the socket address (Yes/No).
+    // The page's edits to the image (stored as a command of their own when
+    // the user changed any; `queued` while focus moves) and the image's
+    // address to the debug socket. False when the store failed: the project
+    // is read again, this page with it.
+    bool TakeSocketAddress(bool queued);
+    // Asks `question` + the socket address (Yes/No); false also when the
+    // page's edits could not be stored.
     bool ConfirmWithAddress(const QString& question);
     void ShowRegisterDebug(bool modbus);
     // "The image takes its settings page" before a command: the page's

@@ -321,8 +321,17 @@ void TResetTimesPage::Fill()
 
 void TResetTimesPage::CommsFailReset_CheckBoxClick()
 {
+    TUnit* unit = Unit();
+    if (!unit)
+        return;
     FControls.Sensitivity.CommsFailReset = CommsFailReset_CheckBox->isChecked();
-    WithSensitivityImage([](TSensConfig& image) { image.ApplyCommsFailReset(); });
+    // The flag is stored as a command of its own: a failed store puts the
+    // project back and reads it again (this page with it), and the box
+    // shows what the image holds.
+    RunProjectChange(unit->GetProject(), [this] {
+        WithSensitivityImage([](TSensConfig& image) { image.ApplyCommsFailReset(); });
+        return true;
+    });
 }
 
 void TResetTimesPage::EditDropTime_BitBtnClick()

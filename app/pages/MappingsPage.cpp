@@ -371,18 +371,19 @@ void TMappingsPage::AddIOMapping_PopupMenuItemClick()
             reloaded = true; // the lists were made anew and the page shown again
             return true;
         }
+        const auto busy = BusyCursor();
         if (!ok) {
-            const auto busy = BusyCursor();
             if (HoldsMapping(*FMappings, mapping))
                 DeleteMappingByRow(*FMappings, mapping->GetListRow());
+        } else {
+            // Resolving the list's references stores those it settles.
+            FMappings->ResolveAllUnitRefs();
         }
         return true;
     });
     if (reloaded || ProjectReadAgainCount() != readAgain || !mapping)
         return;
     const auto busy = BusyCursor();
-    if (ok)
-        FMappings->ResolveAllUnitRefs();
     Refill();
     if (ok)
         SelectMapping(mapping);

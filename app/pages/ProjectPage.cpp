@@ -319,5 +319,5 @@ void TProjectPage::BitBtn1Click()
     TProject* project = Project();
     if (!project || !project->GetPasswordConfig())
         return;
-    ThePasswordForm()->EditProjectPassword(*project->GetPasswordConfig());
+    ThePasswordForm()->EditProjectPassword(*project->GetPasswordConfig(), project);
 }

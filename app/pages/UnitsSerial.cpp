@@ -14,6 +14,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -122,18 +123,18 @@ void TFrame_UnitsSerial::AddSerialUnit_BitBtnClick()
 
 void TFrame_UnitsSerial::LoadSerialUnit_BitBtnClick()
 {
+    // A failed load reads the project again, which may take this frame
+    // away: it is touched afterwards only while it lives.
+    const QPointer<TFrame_UnitsSerial> self(this);
     setEnabled(false);
-    const auto restore = qScopeGuard([this] {
+    const auto restore = qScopeGuard([self] {
         TheProgress().CloseIfShowing();
-        setEnabled(true);
+        if (self)
+            self->setEnabled(true);
     });
-    if (FWindow.LoadUnitIntoSelected())
-        TheProgress().RunWorker([this] { FWindow.LoadNewUnitFromDevice(); });
-    FWindow.ShowSelectedPage();
-    TheProgress().CloseIfShowing();
-    setEnabled(true);
-    if (TUnits* units = FWindow.Units())
-        units->ResolveAllMappingRefs();
+    IMainWindow& window = FWindow;
+    window.LoadNewUnitIntoSelected();
+    window.ShowSelectedPage();
 }
 
 void InstallUnitsSerialFrame(TGeneralPage& page, IMainWindow& window)

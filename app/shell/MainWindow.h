@@ -91,11 +91,10 @@ public:
     // A new serial unit of the type under the selected host's "Serial Units"
     // node; nullptr when none was made.
     virtual TUnit* AddSerialUnitUnderSelected(const QString& typeName, int protocol) = 0;
-    // The unit type dialog, then a unit of the chosen type under the selected
-    // node; nullptr when none was made.
-    virtual TUnit* LoadUnitIntoSelected() = 0;
-    // The selected unit read from the connected unit as a new unit.
-    virtual void LoadNewUnitFromDevice() = 0;
+    // Load into New under the selected node: the unit type dialog, then a
+    // unit of the chosen type read from the connected unit, as one command
+    // (nothing of it is kept when it fails or is cancelled).
+    virtual void LoadNewUnitIntoSelected() = 0;
     // The page of the selected node shown again.
     virtual void ShowSelectedPage() = 0;
     // The blank page.

@@ -466,7 +466,7 @@ void TMap240c::RefreshFromRemote(TUnit* unit)
 
 // ---- Links -------------------------------------------------------------------------------------------------
 
-bool TMap240c::ResolveSource(int& firstChannel, int& channel, TUnit*& unit)
+bool TMap240c::ResolveSource(int& firstChannel, int& channel, TUnit*& unit, bool settle)
 {
     firstChannel = -1;
     channel = -1;
@@ -507,7 +507,7 @@ bool TMap240c::ResolveSource(int& firstChannel, int& channel, TUnit*& unit)
             }
         }
     }
-    if (result && unit && !unit->IsType240C() &&
+    if (settle && result && unit && !unit->IsType240C() &&
         (FRemote->Row().REMOTEADDR != unit->GetUnitID() || FSourceUnitRef != unit->GetUnitID())) {
         TRmts240cRecord row = FRemote->Row();
         row.REMOTEADDR = unit->GetUnitID();
@@ -544,7 +544,7 @@ bool TMap240c::IsUnlinked()
         int firstChannel = 0;
         int channel = 0;
         const QString gatewayAddress = FRemote->Row().T240CADDR;
-        const bool linked = ResolveSource(firstChannel, channel, unit)
+        const bool linked = ResolveSource(firstChannel, channel, unit, false)
                                 ? HasMappingOnRoute(unit, gatewayAddress, QStringLiteral("#%1").arg(channel), route)
                                 : HasMappingOnRoute(unit, gatewayAddress, FRow.REMOTEIO, route);
         if (linked)
@@ -637,7 +637,7 @@ QString TMap240c::TimeRowCaption()
         unit = RemoteUnitByAddress();
         int firstChannel = 0;
         int channel = 0;
-        if (!unit || !ResolveSource(firstChannel, channel, unit))
+        if (!unit || !ResolveSource(firstChannel, channel, unit, false))
             unit = RemoteUnit();
     }
     if (unit)
@@ -684,7 +684,7 @@ void TMap240c::AddLinkRow(ILegacyListView& view)
     int firstChannel = 0;
     int channel = 0;
     QString source = FSourceUnitRef;
-    if (unit && ResolveSource(firstChannel, channel, unit))
+    if (unit && ResolveSource(firstChannel, channel, unit, false))
         source = unit->GetUnitName();
     else if (const TUnits* units = Units())
         units->RefToDisplayText(source);

@@ -89,7 +89,12 @@ public:
     void RefreshFromRemote(TUnit* unit);
 
     // ---- Links -------------------------------------------------------------------------------
-    bool ResolveSource(int& firstChannel, int& channel, TUnit*& unit);
+    // The unit that is the source of this input mapping, starting from the
+    // unit at the remote's address (see FindOffsetSourceUnit). With `settle`
+    // a route found to come from another unit than it names is stored as
+    // coming from that unit; a caption or a list shown asks without it and
+    // writes nothing.
+    bool ResolveSource(int& firstChannel, int& channel, TUnit*& unit, bool settle = true);
     // The unit that really is the source of the mapping, starting from the
     // unit at the remote's address: for a driver unit using an output
     // offset, the unit at that address whose offset is the remote channel's

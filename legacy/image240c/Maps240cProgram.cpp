@@ -15,11 +15,13 @@
 #include "legacy/image240c/ReferenceTexts.h"
 #include "legacy/image240c/Rmt240c.h"
 #include "legacy/mappings/RouteHelpers.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/images/UserConfigEncrypt.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
 
+#include <QCoreApplication>
 #include <QMap>
 
 namespace {
@@ -169,6 +171,36 @@ bool TMaps240c::ProgramModule(int port)
 
 // ---- Reading ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// A read is said to be complete only once what it stored is kept: inside
+// the command that reads (Load into New, Load Unit) the notice waits until
+// the command ended, and a command that failed (the project was read again)
+// drops it.
+void PostNoticeOnceKept(const QString& text, int readAgain)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [text, readAgain] {
+            // Messages let through while the command still runs: later.
+            if (TProjectChangeScope::IsOpen())
+                PostNoticeOnceKept(text, readAgain);
+            else if (ProjectReadAgainCount() == readAgain)
+                MessageDlg(text, TMsgDlgType::mtInformation, mbOK);
+        },
+        Qt::QueuedConnection);
+}
+
+void InformOnceKept(const QString& text)
+{
+    if (TProjectChangeScope::IsOpen())
+        PostNoticeOnceKept(text, ProjectReadAgainCount());
+    else
+        MessageDlg(text, TMsgDlgType::mtInformation, mbOK);
+}
+
+} // namespace
+
 bool TMaps240c::LoadModule(int port, bool asNewUnit)
 {
     if (!SetSerialPort(port))
@@ -212,10 +244,9 @@ bool TMaps240c::LoadModule(int port, bool asNewUnit)
 
     if (MessageDlg(ResetQuestion, TMsgDlgType::mtConfirmation, mbYesNo) == mrYes) {
         link.ResetModule();
-        MessageDlg(QStringLiteral("Loading Complete. Module has been reset."), TMsgDlgType::mtInformation, mbOK);
+        InformOnceKept(QStringLiteral("Loading Complete. Module has been reset."));
     } else {
-        MessageDlg(QStringLiteral("Loading Complete. Please power down the unit to resume normal operation."),
-                   TMsgDlgType::mtInformation, mbOK);
+        InformOnceKept(QStringLiteral("Loading Complete. Please power down the unit to resume normal operation."));
     }
     return applied;
 }
@@ -308,6 +339,9 @@ bool TMaps240c::ApplyReadConfiguration(const QStringList& lines, bool asNewUnit)
         throw;
     } catch (const std::exception& e) {
         FStaging.reset();
+        // A failed write of the command ends the command, which shows it.
+        if (TProjectChangeScope::FailureNoted())
+            throw;
         ShowError(ExceptionMessage(e) + QStringLiteral(" in BuildModules()."));
         return false;
     }
@@ -320,6 +354,8 @@ bool TMaps240c::ApplyReadConfiguration(const QStringList& lines, bool asNewUnit)
     try {
         DeleteAllMappings(false);
     } catch (const std::exception& e) {
+        if (TProjectChangeScope::FailureNoted())
+            throw;
         ShowError(ExceptionMessage(e) + QStringLiteral(" in DeleteAllMappings()."));
     }
     try {
@@ -361,6 +397,8 @@ bool TMaps240c::ApplyReadConfiguration(const QStringList& lines, bool asNewUnit)
     } catch (const ECancelProgress&) {
         throw;
     } catch (const std::exception& e) {
+        if (TProjectChangeScope::FailureNoted())
+            throw;
         ShowError(ExceptionMessage(e) + QStringLiteral(" in BuildModules()."));
         return false;
     }

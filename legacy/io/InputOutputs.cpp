@@ -1,5 +1,6 @@
 #include "legacy/io/InputOutputs.h"
 
+#include "foundation/core/Exceptions.h"
 #include "foundation/core/Globals.h"
 #include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
@@ -11,6 +12,7 @@
 #include "legacy/io/PulsedIO.h"
 #include "legacy/io/PulsedRate.h"
 #include "legacy/io/Setpoint.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/folder/ProjectTables.h"
 #include "project/unitlist/UnitsObject.h"
@@ -333,8 +335,13 @@ bool TInputOutputs::LoadAll(ILegacyDriver* driver)
         } catch (const EUserAbort&) {
             throw;
         } catch (const std::exception& e) {
-            // The run ends here; the user learns where and why.
-            ShowError(texts.LoadError + caption + CRLF + QString::fromUtf8(e.what()));
+            // The run ends here; the user learns where and why. A failed
+            // write of the command (a read from the unit) ends the command,
+            // which puts the project back and then shows it once.
+            const QString message = texts.LoadError + caption + CRLF + QString::fromUtf8(e.what());
+            if (TProjectChangeScope::FailureNoted())
+                throw Exception(message);
+            ShowError(message);
             return false;
         }
     }

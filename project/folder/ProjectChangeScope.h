@@ -45,7 +45,9 @@ public:
     // The first failure noted while the scope was open (empty: none).
     const QString& NotedFailure() const { return FNoted; }
     // A write failed in the command under way (its outermost scope noted
-    // it): a step that caught it leaves it to the command.
+    // it at the door): a step that catches failures of its own (a read it
+    // cannot make sense of) lets this one pass, for the command to fail
+    // whole.
     static bool FailureNoted();
 
     // Every file back as it was and the project read again from them. What

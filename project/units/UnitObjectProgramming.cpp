@@ -9,6 +9,7 @@
 #include "foundation/services/Progress.h"
 #include "foundation/services/Prompt.h"
 #include "foundation/text/TextConversions.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/AddressesObject.h"
@@ -298,6 +299,9 @@ bool TUnit::LoadStages(bool newUnit)
     } catch (const ECancelProgress&) {
         throw;
     } catch (const std::exception&) {
+        // A failed write of the command is no bad address: the command ends.
+        if (TProjectChangeScope::FailureNoted())
+            throw;
         ShowError(QStringLiteral("Invalid read of unit address."));
     }
 

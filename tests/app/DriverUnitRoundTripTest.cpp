@@ -15,6 +15,7 @@
 #include "legacy/io/PulsedRate.h"
 #include "legacy/io/Setpoint.h"
 #include "peers/LegacyUnitSimulator.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/images/UserConfigEncrypt.h"
 
 #include <QCoreApplication>
@@ -664,7 +665,8 @@ TEST_F(DriverUnitRoundTrip, TheOutputOffsetIsEditedInTheUnitDetailsDialog)
             if (c.Refused)
                 form.Cancel_BitBtn->click();
         });
-        unit.EditUnitDetail(offset);
+        // As the unit details page edits it: inside its command.
+        RunProjectChange(unit.GetProject(), [&] { return unit.EditUnitDetail(offset); });
         EXPECT_TRUE(modal.ScriptUsedUp());
         EXPECT_EQ(unit.GetOutputOffsetText(), QLatin1String(c.Stored));
     }

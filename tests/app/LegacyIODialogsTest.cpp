@@ -13,6 +13,7 @@
 #include "legacy/io/PulsedRate.h"
 #include "legacy/io/Setpoint.h"
 #include "legacy/io/UpdateTime.h"
+#include "project/folder/ProjectChangeScope.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -258,6 +259,15 @@ protected:
         return nullptr;
     }
 
+    // OK as the page's Edit button runs it: inside the page's command.
+    template <class TForm> void OKInCommand(TForm& form)
+    {
+        RunProjectChange(Project.get(), [&form] {
+            form.OK_BitBtnClick();
+            return true;
+        });
+    }
+
     TLegacyTestUnit* Unit = nullptr;
     TInputOutputs* IO = nullptr;
 };
@@ -280,7 +290,7 @@ TEST_F(LegacyIODialogs, UpdateTimeBoxesDisableAndStoreAsTyped)
     // "Disable": every box "00", stored as the disabled time.
     form.Disable_CheckBox->click();
     EXPECT_FALSE(form.Mins_Edit->isEnabled());
-    form.OK_BitBtnClick();
+    OKInCommand(form);
     EXPECT_EQ(time->GetUpdateTime(), TUpdateTime::Disabled);
     EXPECT_EQ(form.result(), mrOk);
 
@@ -290,7 +300,7 @@ TEST_F(LegacyIODialogs, UpdateTimeBoxesDisableAndStoreAsTyped)
     form.Disable_CheckBox->click();
     form.Mins_Edit->setText(QStringLiteral("5"));
     form.Secs_Edit->clear();
-    form.OK_BitBtnClick();
+    OKInCommand(form);
     EXPECT_EQ(time->GetUpdateTime(), TUpdateTime::Disabled);
     EXPECT_EQ(TestPrompt().Texts(),
               QStringList{QStringLiteral("Please ensure that all edit boxes have a value entered")});
@@ -330,7 +340,7 @@ TEST_F(LegacyIODialogs, SetpointsMustRiseFromLowToHigh)
         form.FormShow();
         form.High_Edit->setText(QLatin1String(c.High));
         form.Low_Edit->setText(QLatin1String(c.Low));
-        form.OK_BitBtnClick();
+        OKInCommand(form);
         // A refused pair is told and the dialog stays open.
         EXPECT_EQ(form.isVisible(), c.Message != nullptr);
         if (c.Message) {
@@ -358,7 +368,7 @@ TEST_F(LegacyIODialogs, PulseCountSensitivityStaysInItsRange)
     form.FormShow();
     ASSERT_TRUE(form.Sens_Edit->isEnabled());
     form.Sens_Edit->setText(QStringLiteral("40000"));
-    form.OK_BitBtnClick();
+    OKInCommand(form);
     EXPECT_EQ(count->GetSensitivity(), QStringLiteral("32000"));
     EXPECT_EQ(form.result(), mrCancel) << "closed as cancelled; the caller refreshes anyway";
 
@@ -374,7 +384,7 @@ TEST_F(LegacyIODialogs, PulseCountSensitivityStaysInItsRange)
 
     TestPrompt().Clear();
     form.Sens_Edit->setText(QStringLiteral("lots"));
-    form.OK_BitBtnClick();
+    OKInCommand(form);
     EXPECT_EQ(TestPrompt().Texts(), QStringList{QStringLiteral("Invalid sensitivity entered")});
     EXPECT_EQ(count->GetSensitivity(), QStringLiteral("32000"));
 
@@ -411,13 +421,13 @@ TEST_F(LegacyIODialogs, SensitivityTypesAndRange)
     for (const char* refused : {"250", "x"}) {
         TestPrompt().Clear();
         form.Sensitivity_Edit->setText(QLatin1String(refused));
-        form.OK_BitBtnClick();
+        OKInCommand(form);
         EXPECT_TRUE(form.isVisible()) << "told, and left open: " << refused;
         EXPECT_EQ(analogue->GetValue(), before);
         EXPECT_EQ(TestPrompt().Texts().size(), 1) << refused;
     }
     form.Sensitivity_Edit->setText(QStringLiteral("5"));
-    form.OK_BitBtnClick();
+    OKInCommand(form);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(analogue->GetValue().toDouble(), 5.0);
 }

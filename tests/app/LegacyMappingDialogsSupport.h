@@ -11,11 +11,25 @@
 #include "foundation/settings/ConfigDBObject.h"
 #include "legacy/LegacyTestSupport.h"
 #include "legacy/image240c/Maps240c.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/units/UnitHooks.h"
 
 #include <QCoreApplication>
 
 namespace tarvix::test {
+
+// A mapping dialog as the mappings page opens it: inside the page's command
+// on the unit's project, which puts the files back when a write fails. The
+// dialog's answer.
+inline bool MappingDialogInCommand(TUnit& unit, const std::function<bool()>& edit)
+{
+    bool answer = false;
+    RunProjectChange(unit.GetProject(), [&] {
+        answer = edit();
+        return true;
+    });
+    return answer;
+}
 
 class TLegacyMappingDialogsTest : public TProjectTestBase
 {
@@ -59,6 +73,20 @@ protected:
 
     // A new mapping of the source as the mappings page adds one.
     TMap* NewMapping() { return Maps->AddNewMapping(Maps->Count(), Source->GetUnitID()); }
+
+    // The dialogs as the mappings page opens them, inside its command.
+    static bool EditIOMapping(TUnit& unit, TMappings& mappings, TMapping& mapping, const QList<TMapping*>& set = {})
+    {
+        return MappingDialogInCommand(unit, [&] { return ::EditIOMapping(unit, mappings, mapping, set); });
+    }
+    static bool EditCommsFailMapping(TUnit& unit, TMappings& mappings, TMapping& mapping)
+    {
+        return MappingDialogInCommand(unit, [&] { return ::EditCommsFailMapping(unit, mappings, mapping); });
+    }
+    static bool EditStartupPollMapping(TUnit& unit, TMappings& mappings, TMapping& mapping)
+    {
+        return MappingDialogInCommand(unit, [&] { return ::EditStartupPollMapping(unit, mappings, mapping); });
+    }
 
     TMap* AddIO(const QString& input, TUnit* destination, const QString& output, const QStringList& path = {})
     {

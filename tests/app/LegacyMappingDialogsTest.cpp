@@ -196,7 +196,7 @@ template <class TFill> bool ApplyCommsFail(TMaps& maps, TUnit& source, TMapping&
         fill(form);
         form.OK_BitBtn->click();
     });
-    const bool applied = EditCommsFailMapping(source, maps, mapping);
+    const bool applied = MappingDialogInCommand(source, [&] { return EditCommsFailMapping(source, maps, mapping); });
     EXPECT_TRUE(modal.ScriptUsedUp());
     return applied;
 }
@@ -210,7 +210,7 @@ bool ApplyPollOf(TMaps& maps, TUnit& source, TMapping& mapping, TUnit* unit)
         form.PollUnit_ListView->SelectRow(form.PollUnit_ListView->RowOfUnit(unit));
         form.OK_BitBtn->click();
     });
-    const bool applied = EditStartupPollMapping(source, maps, mapping);
+    const bool applied = MappingDialogInCommand(source, [&] { return EditStartupPollMapping(source, maps, mapping); });
     EXPECT_TRUE(modal.ScriptUsedUp());
     return applied;
 }
@@ -455,7 +455,7 @@ template <class TFill> bool ApplyIOMapping(TMaps& maps, TUnit& source, TMapping&
         if (form.isVisible())
             form.OK_BitBtn->click();
     });
-    const bool applied = EditIOMapping(source, maps, mapping);
+    const bool applied = MappingDialogInCommand(source, [&] { return EditIOMapping(source, maps, mapping); });
     EXPECT_TRUE(modal.ScriptUsedUp());
     return applied;
 }

@@ -22,6 +22,7 @@
 #include "foundation/settings/ComPorts.h"
 #include "legacy/LegacyTestSupport.h"
 #include "peers/LegacyUnitSimulator.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/unitlist/UnitsObject.h"
 #include "views/tree/ProjectTreeModel.h"
 
@@ -56,6 +57,16 @@ protected:
     }
 
     TUnits& Units() const { return *Window->Session->Units(); }
+    // A mapping dialog as the mappings page opens it: inside its command.
+    bool InCommand(const std::function<bool()>& edit)
+    {
+        bool answer = false;
+        RunProjectChange(Window->Session->Project(), [&] {
+            answer = edit();
+            return true;
+        });
+        return answer;
+    }
     TUnit* Named(const char* name) const { return dynamic_cast<TUnit*>(Units().FindByName(QLatin1String(name))); }
 
     // Each mapping as the unit holds it: kind, source I/O code and number,
@@ -122,7 +133,7 @@ TEST_F(LegacyMappingRoad, MappingsMadeInTheDialogsAreWrittenAndReadBackEqual)
         form.Invert_CheckBox->setChecked(true);
         form.OK_BitBtn->click();
     });
-    ASSERT_TRUE(EditIOMapping(*well, *maps, *io));
+    ASSERT_TRUE(InCommand([&] { return EditIOMapping(*well, *maps, *io); }));
 
     // A communications-fail mapping: the serial unit failing sets DOT2.
     TMap* commsFail = maps->AddNewMapping(maps->Count(), well->GetUnitID());
@@ -133,7 +144,7 @@ TEST_F(LegacyMappingRoad, MappingsMadeInTheDialogsAreWrittenAndReadBackEqual)
                 form.DestIO_ListView->SelectOnly(row);
         form.OK_BitBtn->click();
     });
-    ASSERT_TRUE(EditCommsFailMapping(*well, *maps, *commsFail));
+    ASSERT_TRUE(InCommand([&] { return EditCommsFailMapping(*well, *maps, *commsFail); }));
 
     // A start-up poll of the gateway through a typed repeater address.
     TMap* poll = maps->AddNewMapping(maps->Count(), well->GetUnitID());
@@ -142,7 +153,7 @@ TEST_F(LegacyMappingRoad, MappingsMadeInTheDialogsAreWrittenAndReadBackEqual)
         form.SandF_ComboBox[0]->ShowText(QStringLiteral("44"));
         form.OK_BitBtn->click();
     });
-    ASSERT_TRUE(EditStartupPollMapping(*well, *maps, *poll));
+    ASSERT_TRUE(InCommand([&] { return EditStartupPollMapping(*well, *maps, *poll); }));
     ASSERT_TRUE(modal.ScriptUsedUp());
 
     const QStringList written = MappingRows(*well);

@@ -13,6 +13,7 @@
 #include "n8model/mappings/Mappings2.h"
 #include "n8model/mappings/V1Mappings.h"
 #include "n8model/units/UnitN8Class.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/unitlist/UnitsObject.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/tables/RowListModel.h"
@@ -80,6 +81,18 @@ protected:
         if (!Maps->TakeImageMappingRow(row))
             return nullptr;
         return Maps->FindMappingByID(row.ID);
+    }
+
+    // The linker as the link mappings page opens it: inside the page's
+    // command. Its modal result.
+    int ShowInCommand(TLinkMapping_Form& form)
+    {
+        int result = mrNone;
+        RunProjectChange(Window->Session->Project(), [&] {
+            result = form.ShowModal();
+            return true;
+        });
+        return result;
     }
 
     TUnits* Units = nullptr;
@@ -213,7 +226,7 @@ TEST_F(LinkMapping, TheUnitOfTheRouteIsLinkedByItsInput)
     });
     auto form = std::make_unique<TLinkMapping_Form>(Window);
     form->Mapping = mapping;
-    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_EQ(ShowInCommand(*form), mrOk);
     form.reset();
     // The unit now sends its input to the gateway's remote channel.
     EXPECT_EQ(wellPump->GetMaps()->Count(), before + 1);
@@ -277,7 +290,7 @@ TEST_F(LinkMapping, AGatewaySourcePicksALocationOfItsImage)
     });
     auto form = std::make_unique<TLinkMapping_Form>(Window);
     form->Mapping = mapping;
-    const int result = form->ShowModal();
+    const int result = ShowInCommand(*form);
     form.reset();
     EXPECT_EQ(refused, QStringList{QStringLiteral("Please select a valid Source Unit and Source Input.")});
     EXPECT_EQ(picked, QStringLiteral("240"));
@@ -330,7 +343,7 @@ TEST_F(LinkMapping, AnN8SourceListsItsRegistersBehindTheRegisterPickerRow)
     });
     auto form = std::make_unique<TLinkMapping_Form>(Window);
     form->Mapping = mapping;
-    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_EQ(ShowInCommand(*form), mrOk);
     form.reset();
     // The N8 writes that register to the gateway's channel.
     EXPECT_EQ(writes->GetCount(), before + 1) << TestPrompt().Texts().join(u'\n').toStdString();

@@ -38,7 +38,6 @@ public:
     TUnit* Unit = nullptr;
     TUnit* ParentUnit = nullptr;
     TTreeNode* Node = nullptr;
-    TUnit* LoadedUnit = nullptr;
 
     QWidget* Widget() override { return Note(u"Widget", nullptr); }
     bool RepeaterSupport() const override { return Note(u"RepeaterSupport", true); }
@@ -75,8 +74,7 @@ public:
     {
         return Note(u"AddSerialUnitUnderSelected", nullptr);
     }
-    TUnit* LoadUnitIntoSelected() override { return Note(u"LoadUnitIntoSelected", LoadedUnit); }
-    void LoadNewUnitFromDevice() override { Note(u"LoadNewUnitFromDevice"); }
+    void LoadNewUnitIntoSelected() override { Note(u"LoadNewUnitIntoSelected"); }
     void ShowSelectedPage() override { Note(u"ShowSelectedPage"); }
     void ShowBlankPage() override { Note(u"ShowBlankPage"); }
     void SetSocketIPAddress(TEthernetConfig&, bool) override { Note(u"SetSocketIPAddress"); }
@@ -193,24 +191,16 @@ TEST_F(PagesOverFakeWindow, ARenameRenamesTheSelectedNodeAndMarksTheProjectChang
     EXPECT_EQ(Window.Asked, (QStringList{QStringLiteral("ShowUnitName"), QStringLiteral("MarkProjectChanged")}));
 }
 
-// "Load Serial Unit" of the serial-units frame: the window loads a unit into
-// the selected node, reads it from the connected unit only when one was
-// made, then shows the selection's page again.
+// "Load Serial Unit" of the serial-units frame: the window loads a new unit
+// into the selected node (one command of its own), then shows the
+// selection's page again.
 TEST_F(PagesOverFakeWindow, TheSerialUnitsFrameLoadsThroughTheWindowsUnitCommands)
 {
     TFrame_UnitsSerial frame(Window);
     frame.LoadSerialUnit_BitBtn->click();
-    EXPECT_EQ(Window.Asked, (QStringList{QStringLiteral("LoadUnitIntoSelected"), QStringLiteral("ShowSelectedPage"),
-                                         QStringLiteral("Units")}));
-    EXPECT_TRUE(frame.isEnabled());
-
-    std::unique_ptr<TTestUnit> holder;
-    Window.LoadedUnit = &Place(holder, QStringLiteral("Flow Meter"), {100}, true);
-    Window.Asked.clear();
-    frame.LoadSerialUnit_BitBtn->click();
     EXPECT_EQ(Window.Asked,
-              (QStringList{QStringLiteral("LoadUnitIntoSelected"), QStringLiteral("LoadNewUnitFromDevice"),
-                           QStringLiteral("ShowSelectedPage"), QStringLiteral("Units")}));
+              (QStringList{QStringLiteral("LoadNewUnitIntoSelected"), QStringLiteral("ShowSelectedPage")}));
+    EXPECT_TRUE(frame.isEnabled());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "foundation/services/Prompt.h"
 #include "gateways/images/GatewayConfig.h"
 #include "legacy/image240c/Maps240c.h"
+#include "project/folder/ProjectChangeScope.h"
+#include "project/units/UnitObject.h"
 #include "views/gateway/GatewayModuleConfiguration.h"
 #include "views/gateway/ImageLcnForm.h"
 #include "views/gateway/RegisterCells.h"
@@ -556,7 +558,7 @@ void TImageLcn_Form::ExecuteCycle()
 
 bool TImageLcn_Form::TransferConfig(IRegisterSelection* image,
                                     const std::function<bool(IModuleConfiguration&)>& transfer, const QString& success,
-                                    const QString& failure)
+                                    const QString& failure, const std::function<void()>& afterDone)
 {
     auto* maps = dynamic_cast<TMaps240c*>(image);
     if (!maps) {
@@ -564,6 +566,7 @@ bool TImageLcn_Form::TransferConfig(IRegisterSelection* image,
         return false;
     }
     bool done = false;
+    const int readAgain = ProjectReadAgainCount();
     {
         THourglass hourglass;
         if (!FSocket->OpenConnection()) {
@@ -571,18 +574,28 @@ bool TImageLcn_Form::TransferConfig(IRegisterSelection* image,
             ShowError(failure + CRLF + FSocket->ConnectFailureText());
             return false;
         }
-        TGatewayModuleConfiguration configuration(*maps);
         QString reason;
-        try {
-            done = transfer(configuration);
-            // A transfer that failed without a message of its own: the
-            // socket's error, when it had one, says what failed.
-            if (!done)
-                reason = FSocket->LastErrorText();
-        } catch (const Exception& e) {
-            reason = e.Message();
-        }
+        // What the transfer stores (a configuration read) and what follows
+        // it is one command: a write that fails puts the project back and
+        // reads it again, and only that failure is shown.
+        RunProjectChange(maps->GetUnit().GetProject(), [&] {
+            TGatewayModuleConfiguration configuration(*maps);
+            try {
+                done = transfer(configuration);
+                // A transfer that failed without a message of its own: the
+                // socket's error, when it had one, says what failed.
+                if (!done)
+                    reason = FSocket->LastErrorText();
+            } catch (const Exception& e) {
+                reason = e.Message();
+            }
+            if (done && afterDone)
+                afterDone();
+            return done;
+        });
         FSocket->CloseConnection();
+        if (ProjectReadAgainCount() != readAgain)
+            return false;
         if (!reason.isEmpty())
             ShowError(reason);
     }
@@ -596,15 +609,16 @@ bool TImageLcn_Form::TransferConfig(IRegisterSelection* image,
 
 bool TImageLcn_Form::ReadConfig(IRegisterSelection* image)
 {
-    const bool read = TransferConfig(
+    return TransferConfig(
         image,
         [this](IModuleConfiguration& configuration) {
             return ReadConfigurationTcp(FLink, FSocket->Socket(), configuration, false);
         },
-        QStringLiteral("Loading Complete."), QStringLiteral("Socket Read Error. Unable to Read Configuration."));
-    if (read && OnConfigurationLoaded)
-        OnConfigurationLoaded();
-    return read;
+        QStringLiteral("Loading Complete."), QStringLiteral("Socket Read Error. Unable to Read Configuration."),
+        [this] {
+            if (OnConfigurationLoaded)
+                OnConfigurationLoaded();
+        });
 }
 
 bool TImageLcn_Form::WriteConfig(IRegisterSelection* image)

@@ -185,9 +185,10 @@ private:
     void SetStatus(bool connected);
     int ProtocolType() const;
     // Opens the debug socket, runs the transfer on the gateway's
-    // configuration, closes the socket and shows the outcome.
+    // configuration (with `afterDone` when it went through) as one command,
+    // closes the socket and shows the outcome.
     bool TransferConfig(IRegisterSelection* image, const std::function<bool(IModuleConfiguration&)>& transfer,
-                        const QString& success, const QString& failure);
+                        const QString& success, const QString& failure, const std::function<void()>& afterDone = {});
 
     IRegisterSelection* FDisplay = nullptr;
     bool FDebug = false;

@@ -48,6 +48,7 @@
 #include "peers/ModuleSimulator.h"
 #include "peers/N8TelnetPeer.h"
 #include "peers/R720UnitSimulator.h"
+#include "project/folder/ProjectChangeScope.h"
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 #include "project/units/UnitObject.h"
@@ -1014,7 +1015,13 @@ TEST_F(Session, ClosingTheProjectWithAnN8ChildNodeSelectedAndOpeningItAgain)
             TUnits* units = window.Session->Units();
             auto* unit = dynamic_cast<TUnitN8*>(units->FindByName(QStringLiteral("North Field")));
             ASSERT_NE(unit, nullptr);
-            ASSERT_NE(AddValveRunToItself(*unit), nullptr);
+            // Made as the mapping dialog makes it: inside a command.
+            TMappingV1Write* made = nullptr;
+            RunProjectChange(window.Session->Project(), [&] {
+                made = AddValveRunToItself(*unit);
+                return made != nullptr;
+            });
+            ASSERT_NE(made, nullptr);
             window.Session->Project()->SetBackedUp(false);
         });
         SelectNode(north);
@@ -2111,9 +2118,14 @@ TEST_F(Session, NumbersAreShownReadAndStoredAlikeWhateverTheUsersLocale)
         };
         NewProject(location, QStringLiteral("Numbers"));
         User.WaitIdle(QStringLiteral("project made"));
-        // The same system address in both sessions (a new project draws one).
-        User.Check(QStringLiteral("system address 4321"),
-                   [&window] { window.Session->Project()->SetSystemAddress(4321); });
+        // The same system address in both sessions (a new project draws one),
+        // set as the project page sets it: as a command.
+        User.Check(QStringLiteral("system address 4321"), [&window] {
+            RunProjectChange(window.Session->Project(), [&window] {
+                window.Session->Project()->SetSystemAddress(4321);
+                return true;
+            });
+        });
         for (const QString& type : {QStringLiteral("240-2"), QStringLiteral("N8")}) {
             User.Trigger(window.UnitOptions_NewUnit);
             ChooseUnitType(User, type);
