@@ -123,27 +123,37 @@ void TSerialModbus::Changed(IObjectInterface* view)
     ApplyChange(false, false, view);
 }
 
+// A setting changed to the value it holds stores nothing (a box commits as
+// the focus enters it as well as when it leaves).
 void TSerialModbus::ChangePortNumber(IObjectInterface*, qint32) {}
 
 void TSerialModbus::ChangeConnectionTimeout(IObjectInterface*, qint32) {}
 
 void TSerialModbus::ChangeConnectionsMax(IObjectInterface* view, qint32 value)
 {
+    if (value == GetConnectionsMax())
+        return;
     SetConnectionsMax(value);
     Changed(view);
 }
 void TSerialModbus::ChangeMaximumTries(IObjectInterface* view, qint32 value)
 {
+    if (value == GetMaximumTries())
+        return;
     SetMaximumTries(value);
     Changed(view);
 }
 void TSerialModbus::ChangeRequestPause(IObjectInterface* view, qint32 value)
 {
+    if (value == GetRequestPause())
+        return;
     SetRequestPause(value);
     Changed(view);
 }
 void TSerialModbus::ChangeResponseWait(IObjectInterface* view, qint32 value)
 {
+    if (value == GetResponseWait())
+        return;
     SetResponseWait(value);
     Changed(view);
 }
@@ -202,12 +212,16 @@ TSerialModbusTCP::TSerialModbusTCP(IObjectInterface* owner) : TSerialModbusTCPBa
 
 void TSerialModbusTCP::ChangePortNumber(IObjectInterface* view, qint32 value)
 {
+    if (value == GetPortNumber())
+        return;
     FPortNumber->SetValue(value);
     Changed(view);
 }
 
 void TSerialModbusTCP::ChangeConnectionTimeout(IObjectInterface* view, qint32 value)
 {
+    if (value == GetConnectionTimeout())
+        return;
     FConnectionTimeout->SetValue(value);
     Changed(view);
 }

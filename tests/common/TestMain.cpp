@@ -125,7 +125,7 @@ int main(int argc, char** argv)
     // that wrote it. TARVIX_WRITE_CHECK=0 turns the check off, =all extends
     // it to the writes a test makes itself; TARVIX_WRITE_CHECK_TRACE=1 adds
     // the calls that led to the write.
-    constexpr bool WriteCheckByDefault = false;
+    constexpr bool WriteCheckByDefault = true;
     const QByteArray check = qgetenv("TARVIX_WRITE_CHECK");
     if (check.isEmpty() ? WriteCheckByDefault : check != "0")
         SetWriteOutsideCommandHandler(
