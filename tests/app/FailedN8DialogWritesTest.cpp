@@ -7,6 +7,7 @@
 // written) and read back into the project from the file, an unknown mapping
 // reconnected to its sender, and the mesh destinations resolved.
 #include "FailedCommandWrites.h"
+#include "views/DeviceSelectionSupport.h"
 
 #include "N8WindowSupport.h"
 #include "foundation/objects/FieldDynamic.h"
@@ -380,20 +381,7 @@ TEST_P(FailedN8DialogWrites, CommandIsWholeOrNotAtAll)
              // The unit chosen for North Field's address: another than
              // North Field.
              modal.Expect<TForm_ViewIPDeviceSelection>([](TForm_ViewIPDeviceSelection& form) {
-                 QTableView* table = form.Frame_Selection->Frame_Table->DrawGrid;
-                 TCellEditContext context;
-                 context.Parent = table->viewport();
-                 context.Grid = table;
-                 form.Frame_Selection->Item()->EditCell(context, 1, TDisplayProperties(), 1, 0);
-                 TComboBoxTemp* combo = AsComboBoxTemp(context.Editor);
-                 ASSERT_NE(combo, nullptr);
-                 int entry = -1;
-                 for (int i = 0; i < combo->count() && entry < 0; ++i)
-                     if (!combo->itemText(i).isEmpty() && !combo->itemText(i).startsWith(QStringLiteral("North Field")))
-                         entry = i;
-                 ASSERT_GE(entry, 0);
-                 combo->setCurrentIndex(entry);
-                 delete combo;
+                 ASSERT_FALSE(ChooseDeviceEntry(form, AnotherThan(QStringLiteral("North Field"))).isEmpty());
                  form.BitBtn_OK->click();
                  if (form.isVisible())
                      form.BitBtn_Cancel->click();

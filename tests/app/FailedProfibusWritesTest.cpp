@@ -98,34 +98,7 @@ protected:
     {
         QTreeWidgetItem* node = DeviceNode(form, device);
         ASSERT_NE(node, nullptr) << device.toStdString();
-        PopupOnItem(form.Catalogue(), node, command);
-    }
-    // A right click on the item, then the popup menu's command chosen (moved
-    // to, Return).
-    static void PopupOnItem(QTreeWidget* view, QTreeWidgetItem* item, const QString& command)
-    {
-        view->scrollToItem(item);
-        const QPoint at = view->visualItemRect(item).center();
-        bool chosen = false;
-        QTimer choose;
-        choose.setInterval(20);
-        QObject::connect(&choose, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr || chosen)
-                return;
-            for (QAction* action : menu->actions())
-                if (action->text() == command) {
-                    chosen = true;
-                    menu->setActiveAction(action);
-                    QTest::keyClick(menu, Qt::Key_Return);
-                    return;
-                }
-            menu->close();
-        });
-        choose.start();
-        QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(view->viewport(), &click);
-        EXPECT_TRUE(chosen) << command.toStdString();
+        PopupCommandOn(form.Catalogue(), node, command);
     }
 
     std::optional<TGSDLibraryHost> FLibrary;
@@ -182,7 +155,7 @@ TEST_P(FailedProfibusWritesEach, EditorWorkIsWholeOrNotAtAll)
          [&] {
              InEditor([&](TTheProfiMstr_Form& form) {
                  TestPrompt().Answer(mrYes); // "Delete the selected Profibus Slave?"
-                 PopupOnItem(form.StationList(), StationRow(form, slaveAddress), QStringLiteral("Delete"));
+                 PopupCommandOn(form.StationList(), StationRow(form, slaveAddress), QStringLiteral("Delete"));
              });
          },
          [&] {

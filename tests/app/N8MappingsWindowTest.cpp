@@ -9,6 +9,7 @@
 // leaving the page after a mapping change names the units to program again.
 #include "FixtureProjects.h"
 #include "N8WindowSupport.h"
+#include "views/DeviceSelectionSupport.h"
 
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
@@ -330,20 +331,9 @@ TEST_F(N8MappingsWindow, AResolvedMeshMappingAppliedWithoutAChangeStaysAsItWas)
         // picks North Field's.
         TScriptedModal modal;
         modal.Expect<TForm_ViewIPDeviceSelection>([](TForm_ViewIPDeviceSelection& form) {
-            QTableView* table = form.Frame_Selection->Frame_Table->DrawGrid;
-            TCellEditContext context;
-            context.Parent = table->viewport();
-            context.Grid = table;
-            form.Frame_Selection->Item()->EditCell(context, 1, TDisplayProperties(), 1, 0);
-            TComboBoxTemp* combo = AsComboBoxTemp(context.Editor);
-            ASSERT_NE(combo, nullptr);
-            int north = -1;
-            for (int i = 0; i < combo->count(); ++i)
-                if (combo->itemText(i).startsWith(QStringLiteral("North Field")))
-                    north = i;
-            ASSERT_GE(north, 0);
-            combo->setCurrentIndex(north);
-            delete combo;
+            ASSERT_FALSE(ChooseDeviceEntry(form, [](const QString& text) {
+                             return text.startsWith(QStringLiteral("North Field"));
+                         }).isEmpty());
             form.BitBtn_OK->click();
         });
         page->BitBtn_GuessDestinationUnits->click();

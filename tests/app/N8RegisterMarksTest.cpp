@@ -11,6 +11,7 @@
 #include "FixtureProjects.h"
 #include "N8WindowSupport.h"
 #include "RegisterMarkCheck.h"
+#include "views/DeviceSelectionSupport.h"
 
 #include "app/mainwindow/ProjectController.h"
 #include "app/mainwindow/ProjectSession.h"
@@ -139,24 +140,10 @@ protected:
         QString chosen;
         TScriptedModal modal;
         modal.Expect<TForm_ViewIPDeviceSelection>([&](TForm_ViewIPDeviceSelection& form) {
-            QTableView* table = form.Frame_Selection->Frame_Table->DrawGrid;
-            TCellEditContext context;
-            context.Parent = table->viewport();
-            context.Grid = table;
-            form.Frame_Selection->Item()->EditCell(context, 1, TDisplayProperties(), 1, 0);
-            TComboBoxTemp* combo = AsComboBoxTemp(context.Editor);
-            ASSERT_NE(combo, nullptr);
-            int entry = -1;
-            for (int i = 0; i < combo->count() && entry < 0; ++i) {
-                const QString text = combo->itemText(i);
-                if (pick.isEmpty() ? !text.isEmpty() && !text.startsWith(QStringLiteral("North Field"))
-                                   : text.startsWith(pick))
-                    entry = i;
-            }
-            ASSERT_GE(entry, 0);
-            combo->setCurrentIndex(entry);
-            chosen = combo->currentText();
-            delete combo;
+            chosen = ChooseDeviceEntry(
+                form, pick.isEmpty() ? AnotherThan(QStringLiteral("North Field"))
+                                     : [pick](const QString& text) { return text.startsWith(pick); });
+            ASSERT_FALSE(chosen.isEmpty());
             form.BitBtn_OK->click();
         });
         page->BitBtn_GuessDestinationUnits->click();

@@ -160,6 +160,34 @@ inline void ClickListRow(QListWidget* list, const QString& text)
     ASSERT_EQ(list->currentItem(), found.first());
 }
 
+// A right click on the item of the list or tree, then the popup menu's
+// command chosen as a user does (moved to, Return).
+inline void PopupCommandOn(QTreeWidget* view, QTreeWidgetItem* item, const QString& command)
+{
+    view->scrollToItem(item);
+    const QPoint at = view->visualItemRect(item).center();
+    bool chosen = false;
+    QTimer choose;
+    choose.setInterval(20);
+    QObject::connect(&choose, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || chosen)
+            return;
+        for (QAction* action : menu->actions())
+            if (action->text() == command) {
+                chosen = true;
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        menu->close();
+    });
+    choose.start();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &click);
+    EXPECT_TRUE(chosen) << command.toStdString();
+}
+
 inline QTreeWidgetItem* StationRow(const TTheProfiMstr_Form& form, int row)
 {
     QTreeWidgetItem* item = form.StationList()->topLevelItem(row);
@@ -378,32 +406,9 @@ protected:
         PopupCommand(catalogue, found.first(), command);
     }
 
-    // A right click on the item of the list or tree, then the popup menu's
-    // command chosen as a user does (moved to, Return).
     static void PopupCommand(QTreeWidget* view, QTreeWidgetItem* item, const QString& command)
     {
-        view->scrollToItem(item);
-        const QPoint at = view->visualItemRect(item).center();
-        bool chosen = false;
-        QTimer choose;
-        choose.setInterval(20);
-        QObject::connect(&choose, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr || chosen)
-                return;
-            for (QAction* action : menu->actions())
-                if (action->text() == command) {
-                    chosen = true;
-                    menu->setActiveAction(action);
-                    QTest::keyClick(menu, Qt::Key_Return);
-                    return;
-                }
-            menu->close();
-        });
-        choose.start();
-        QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(view->viewport(), &click);
-        EXPECT_TRUE(chosen) << command.toStdString();
+        PopupCommandOn(view, item, command);
     }
 
     // "Uninstall GSD File" of the device, answered Yes, in the editor of the

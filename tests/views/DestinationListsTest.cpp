@@ -4,6 +4,7 @@
 
 #include "FrameTestSupport.h"
 #include "TreeTestSupport.h"
+#include "views/DeviceSelectionSupport.h"
 
 #include "common/ScriptedModal.h"
 #include "n8model/mappings/BlockMappings.h"
@@ -377,16 +378,12 @@ TEST_F(TDestinationListsTest, AChosenDeviceResolvesAMeshMappingAfterReopening)
 
     TScriptedModal modal;
     modal.Expect<TForm_ViewIPDeviceSelection>([](TForm_ViewIPDeviceSelection& form) {
-        QTableView* table = form.Frame_Selection->Frame_Table->DrawGrid;
-        TCellEditContext context;
-        context.Parent = table->viewport();
-        context.Grid = table;
-        form.Frame_Selection->Item()->EditCell(context, 1, TDisplayProperties(), 1, 0);
-        TComboBoxTemp* combo = AsComboBoxTemp(context.Editor);
-        ASSERT_NE(combo, nullptr);
-        ASSERT_EQ(combo->count(), 2);
-        combo->setCurrentIndex(1);
-        delete combo;
+        int count = 0;
+        // The second of its two entries.
+        EXPECT_FALSE(ChooseDeviceEntry(
+                         form, [entry = 0](const QString&) mutable { return entry++ == 1; }, &count)
+                         .isEmpty());
+        EXPECT_EQ(count, 2);
         form.BitBtn_OK->click();
     });
     EXPECT_EQ(mesh->GetMappings()->SelectDestinationDevices(nullptr), 1);
