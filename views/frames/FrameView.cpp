@@ -1,25 +1,10 @@
 #include "views/frames/FrameView.h"
 
 #include "project/folder/ProjectChangeScope.h"
-#include "project/units/UnitBaseObject.h"
+#include "project/units/UnitObject.h"
 #include "views/frames/FormBubbleHint.h"
 
 #include <QCoreApplication>
-
-namespace {
-
-// The project of the unit that holds the object (nil: none).
-TProject* ProjectHolding(TObjectBasic* object)
-{
-    for (int step = 0; object && step < 1000; ++step) {
-        if (const auto* unit = dynamic_cast<const TUnitBase*>(object))
-            return unit->GetProject();
-        object = AsObjectBasic(object->GetOwner());
-    }
-    return nullptr;
-}
-
-} // namespace
 
 TFrame_View::TFrame_View(QWidget* parent, TObjectBasic* object, const QString& componentName)
     : TFrame_Base(parent, componentName)
@@ -56,9 +41,9 @@ bool TFrame_View::RunProjectEdit(const std::function<bool()>& edit)
 
 TProject* TFrame_View::EditedProject() const
 {
-    if (TProject* project =
-            ProjectHolding(BoundObject ? BoundObject : (BoundObjects.isEmpty() ? nullptr : BoundObjects.first())))
-        return project;
+    if (const TUnit* unit = TUnit::FindOwningUnit(
+            BoundObject ? BoundObject : (BoundObjects.isEmpty() ? nullptr : BoundObjects.first())))
+        return unit->GetProject();
     // An object that is not owned by its unit (a port's settings): the
     // project of the page that holds this frame.
     for (const QWidget* parent = parentWidget(); parent; parent = parent->parentWidget())

@@ -101,14 +101,9 @@ void TForm_ViewUnitThermocoupleEdit::ApplyClick()
         return;
     // A write that failed ends the dialog: its command puts the project
     // back and says so once.
-    bool leftToCommand = false;
-    if (RunHandledInCommand(
-            [this] {
-                FThermocouple->SetTypeAndPolarity(static_cast<IObjectObserver*>(this), ComboBox_Type->currentIndex(),
-                                                  ComboBox_Polarity->currentIndex());
-            },
-            leftToCommand))
+    if (RunHandledInCommand(*this, [this] {
+            FThermocouple->SetTypeAndPolarity(static_cast<IObjectObserver*>(this), ComboBox_Type->currentIndex(),
+                                              ComboBox_Polarity->currentIndex());
+        }))
         done(mrOk);
-    else if (leftToCommand)
-        done(mrCancel);
 }

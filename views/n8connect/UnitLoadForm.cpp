@@ -90,6 +90,19 @@ private:
     IN8TransferUnit& FUnit;
 };
 
+// Runs a step of the window that stores into the project: a write that
+// failed in it is left to the command the window runs in (the window then
+// closes, see LeaveFailureToCommand); any other failure passes on.
+void RunLeavingFailedWrites(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (...) {
+        if (!TProjectChangeScope::FailureNoted())
+            throw;
+    }
+}
+
 IN8TransferUnit* TransferUnitOf(TUnit* unit)
 {
     auto* n8 = TUnitN8Base::AsUnitN8Base(unit);
@@ -416,7 +429,7 @@ void TForm_ViewUnitLoad::BitBtn_OKClick()
     bool succeeded = false;
     FSavedToFile = false;
     const int kind = FrameConnection->Kind;
-    try {
+    RunLeavingFailedWrites([&] {
         THourglass hourglass;
         FrameConnection->setEnabled(false);
         Busy = true;
@@ -439,10 +452,7 @@ void TForm_ViewUnitLoad::BitBtn_OKClick()
         default:
             break;
         }
-    } catch (...) {
-        if (!TProjectChangeScope::FailureNoted())
-            throw;
-    }
+    });
     if (LeaveFailureToCommand())
         return;
     if (FWorker) {
@@ -452,14 +462,11 @@ void TForm_ViewUnitLoad::BitBtn_OKClick()
             FWorkerCursor = true;
         }
     } else if (succeeded) {
-        try {
+        RunLeavingFailedWrites([&] {
             if (TConnectionHistory* history = ConnectionHistoryOf(Unit))
                 history->SetOpProgLast(ConnectionKindName(kind));
             SaveConnectionHistory();
-        } catch (...) {
-            if (!TProjectChangeScope::FailureNoted())
-                throw;
-        }
+        });
         if (LeaveFailureToCommand())
             return;
         if (std::exchange(FSavedToFile, false))
@@ -579,16 +586,13 @@ void TForm_ViewUnitLoad::WorkerTerminated()
     }
     if (state == tsFinished) {
         // The kind that ran, so that the next window opens on it.
-        try {
+        RunLeavingFailedWrites([this] {
             if (TConnectionHistory* history = ConnectionHistoryOf(Unit))
                 history->SetOpProgLast(ConnectionKindName(FWorkerKind));
             if (IsProgram())
                 RecordProgrammedAddresses();
             SaveConnectionHistory();
-        } catch (...) {
-            if (!TProjectChangeScope::FailureNoted())
-                throw;
-        }
+        });
         restoreCursor();
         if (LeaveFailureToCommand())
             return;

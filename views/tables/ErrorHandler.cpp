@@ -5,6 +5,8 @@
 #include "project/folder/ProjectChangeScope.h"
 #include "project/units/UnitObject.h"
 
+#include <QDialog>
+
 #include <exception>
 
 void ShowHandledException()
@@ -56,20 +58,20 @@ bool RunHandledCommand(TObjectBasic* object, const std::function<void()>& work)
     });
 }
 
-bool RunHandledInCommand(const std::function<void()>& work, bool& leftToCommand)
+bool RunHandledInCommand(QDialog& dialog, const std::function<void()>& work)
 {
-    leftToCommand = false;
     try {
         work();
     } catch (...) {
-        if (TProjectChangeScope::FailureNoted()) {
-            leftToCommand = true;
+        if (!TProjectChangeScope::FailureNoted()) {
+            ShowHandledException();
             return false;
         }
-        ShowHandledException();
+    }
+    // A failed write, raised or only noted by its writer.
+    if (TProjectChangeScope::FailureNoted()) {
+        dialog.done(mrCancel);
         return false;
     }
-    // A writer that could only note its failure.
-    leftToCommand = TProjectChangeScope::FailureNoted();
-    return !leftToCommand;
+    return true;
 }

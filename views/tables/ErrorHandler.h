@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QDialog;
 class TObjectBasic;
 
 // Runs the work; an exception from it is shown to the user, except a
@@ -29,7 +30,7 @@ bool RunHandledCommand(TObjectBasic* object, const std::function<void()>& work);
 
 // A dialog's OK or Apply inside a command: runs the work as RunHandled does,
 // but a write that failed in the command under way is left to the command
-// (which puts the project back and shows it once): nothing is shown and
-// `leftToCommand` is set, and the dialog then closes. Answers whether the
-// work ran through with nothing failed.
-bool RunHandledInCommand(const std::function<void()>& work, bool& leftToCommand);
+// (which puts the project back and shows it once): nothing is shown and the
+// dialog closes as cancelled. Answers whether the work ran through with
+// nothing failed.
+bool RunHandledInCommand(QDialog& dialog, const std::function<void()>& work);

@@ -243,14 +243,9 @@ void TForm_ViewSensitivityBlock::Build()
     connect(SpinEdit_Count, &QSpinBox::editingFinished, this, [this] { UpdateApply(); });
     SpinEdit_Count->installEventFilter(this);
     connect(BitBtn_RegSelect, &QPushButton::clicked, this, [this] { RegSelectClick(); });
-    connect(BitBtn_OK, &QPushButton::clicked, this, [this] {
-        // A write that failed ends the dialog: its command puts the project
-        // back and says so once.
-        bool leftToCommand = false;
-        RunHandledInCommand([this] { OKClick(); }, leftToCommand);
-        if (leftToCommand)
-            done(mrCancel);
-    });
+    // A write that failed ends the dialog: its command puts the project
+    // back and says so once.
+    connect(BitBtn_OK, &QPushButton::clicked, this, [this] { RunHandledInCommand(*this, [this] { OKClick(); }); });
     connect(BitBtn_Cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
 
     BindObjects();

@@ -116,14 +116,9 @@ void TForm_ViewInputMappingLinker::Build()
             SourceInputSelected(row);
     });
     connect(OrigImage_SpeedButton, &QPushButton::clicked, this, [this] { ChooseRegister(); });
-    connect(BitBtn_OK, &QPushButton::clicked, this, [this] {
-        // A write that failed ends the dialog: its command (Reconnect) puts
-        // the project back and says so once.
-        bool leftToCommand = false;
-        RunHandledInCommand([this] { OKClick(); }, leftToCommand);
-        if (leftToCommand)
-            done(mrCancel);
-    });
+    // A write that failed ends the dialog: its command (Reconnect) puts the
+    // project back and says so once.
+    connect(BitBtn_OK, &QPushButton::clicked, this, [this] { RunHandledInCommand(*this, [this] { OKClick(); }); });
     connect(BitBtn_Cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
 

@@ -615,13 +615,9 @@ bool TForm_ViewIOEdit::ApplyValues()
 
 void TForm_ViewIOEdit::Button_ApplyClick()
 {
-    bool applied = false;
-    bool leftToCommand = false;
-    RunHandledInCommand([this, &applied] { applied = ApplyInput(); }, leftToCommand);
     // A write that failed ends the dialog: its command puts the project
     // back and says so once.
-    if (leftToCommand)
-        done(mrCancel);
-    else if (applied)
+    bool applied = false;
+    if (RunHandledInCommand(*this, [this, &applied] { applied = ApplyInput(); }) && applied)
         done(mrOk);
 }

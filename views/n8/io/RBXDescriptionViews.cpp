@@ -292,17 +292,11 @@ void TForm_ViewRBXDecriptionEdit::BitBtn_OKClick()
     auto* self = static_cast<IObjectObserver*>(this);
     // A write that failed ends the dialog: its command puts the project
     // back and says so once.
-    bool leftToCommand = false;
-    const bool applied = RunHandledInCommand(
-        [&] {
+    if (RunHandledInCommand(*this, [&] {
             if (FDescription)
                 FDescription->SetFromForm(FName, id, self, type);
             else if (FList)
                 FList->AddDevice(FName, id, self, type);
-        },
-        leftToCommand);
-    if (applied)
+        }))
         done(mrOk);
-    else if (leftToCommand)
-        done(mrCancel);
 }

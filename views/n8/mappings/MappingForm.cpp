@@ -978,15 +978,13 @@ bool TForm_ViewMapping::ApplyClick()
             }
         }
     } catch (const Exception& error) {
-        // A write that failed ends the dialog: its command puts the project
-        // back and says so once.
-        if (TProjectChangeScope::FailureNoted()) {
-            done(mrCancel);
+        if (!TProjectChangeScope::FailureNoted()) {
+            ShowError(error.Message());
             return false;
         }
-        ShowError(error.Message());
-        return false;
     }
+    // A write that failed (raised or only noted by its writer) ends the
+    // dialog: its command puts the project back and says so once.
     if (TProjectChangeScope::FailureNoted()) {
         done(mrCancel);
         return false;

@@ -520,16 +520,14 @@ bool TForm_ViewModbusTCPMapping::ApplyValues(const TModbusMappingValues& values)
         else
             return false;
     } catch (const Exception& error) {
-        // A write that failed ends the dialog: its command puts the project
-        // back and says so once.
-        if (TProjectChangeScope::FailureNoted()) {
-            done(mrCancel);
+        if (!TProjectChangeScope::FailureNoted()) {
+            // The dialog stays open with the values entered.
+            ShowError(error.Message());
             return false;
         }
-        // The dialog stays open with the values entered.
-        ShowError(error.Message());
-        return false;
     }
+    // A write that failed (raised or only noted by its writer) ends the
+    // dialog: its command puts the project back and says so once.
     if (TProjectChangeScope::FailureNoted()) {
         done(mrCancel);
         return false;
