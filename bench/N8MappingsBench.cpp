@@ -63,10 +63,8 @@ std::size_t HeapInUse()
 void BM_ReadN8Configurations(benchmark::State& state)
 {
     TBenchProject project;
-    if (!project.Valid()) {
-        state.SkipWithError("the units were not made");
+    if (!project.ValidOrSkip(state))
         return;
-    }
     const QList<QByteArray> bytes = project.Documents;
     // The heap one mapping takes (its objects and fields, with the
     // allocator's own words), from the first read into the empty units.
@@ -111,11 +109,8 @@ BENCHMARK(BM_ReadN8Configurations)->UseManualTime()->Unit(benchmark::kMillisecon
 void BM_WriteN8Configurations(benchmark::State& state)
 {
     TBenchProject project;
-    if (!project.Valid()) {
-        state.SkipWithError("the units were not made");
+    if (!project.ReadOrSkip(state))
         return;
-    }
-    project.ReadAll();
     std::vector<std::unique_ptr<TSerialiseFloor>> floors;
     for (TUnitN8* unit : project.Units) {
         QByteArray written;
@@ -166,11 +161,8 @@ QByteArray FileBytes(const QString& path)
 void BM_SaveN8Project(benchmark::State& state)
 {
     TBenchProject project;
-    if (!project.Valid()) {
-        state.SkipWithError("the units were not made");
+    if (!project.ReadOrSkip(state))
         return;
-    }
-    project.ReadAll();
     const auto save = [&] { project.StoreAll(); };
     save();
     TSerialiseFloor floor(FileBytes(ConfigDat(project)), true);
@@ -192,12 +184,8 @@ BENCHMARK(BM_SaveN8Project)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_EditN8Mapping(benchmark::State& state)
 {
     TBenchProject project;
-    if (!project.Valid()) {
-        state.SkipWithError("the units were not made");
+    if (!project.ReadOrSkip(state, true))
         return;
-    }
-    project.ReadAll();
-    project.StoreAll();
     TMapping2* mapping = project.Units.at(UnitCount / 2)->GetMappings()->Lists().at(2)->Mapping(MappingsPerKind / 2);
     auto* field =
         mapping ? dynamic_cast<TFieldInteger*>(mapping->GetFieldList()->FieldByName(QStringLiteral("UpdatePeriod")))
@@ -230,12 +218,8 @@ BENCHMARK(BM_EditN8Mapping)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_RenameN8UnitInScope(benchmark::State& state)
 {
     TBenchProject project;
-    if (!project.Valid()) {
-        state.SkipWithError("the units were not made");
+    if (!project.ReadOrSkip(state, true))
         return;
-    }
-    project.ReadAll();
-    project.StoreAll();
     TUnitN8* unit = project.Units.at(UnitCount / 2);
     int renames = 0;
     const auto rename = [&] { unit->SetNameChecked(QStringLiteral("Renamed %1").arg(++renames)); };
@@ -258,12 +242,8 @@ BENCHMARK(BM_RenameN8UnitInScope)->UseManualTime()->Unit(benchmark::kMillisecond
 void BM_OpenN8Project(benchmark::State& state)
 {
     TBenchProject project;
-    if (!project.Valid()) {
-        state.SkipWithError("the units were not made");
+    if (!project.ReadOrSkip(state, true))
         return;
-    }
-    project.ReadAll();
-    project.StoreAll();
     const QString ini = project.Scratch.Ini();
     const QString folder = project.Scratch.Dir.path();
     project.Units.clear();

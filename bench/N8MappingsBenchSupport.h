@@ -13,6 +13,8 @@
 #include "project/folder/ProjectObject.h"
 #include "project/unitlist/UnitsObject.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -92,6 +94,24 @@ struct TBenchProject
         }
     }
     bool Valid() const { return Project && Units.size() == UnitCount; }
+    // Valid, or the benchmark skipped.
+    bool ValidOrSkip(benchmark::State& state) const
+    {
+        if (!Valid())
+            state.SkipWithError("the units were not made");
+        return Valid();
+    }
+    // The units read from their documents (and with `store` stored into the
+    // project file); false, the benchmark skipped, when they were not made.
+    bool ReadOrSkip(benchmark::State& state, bool store = false)
+    {
+        if (!ValidOrSkip(state))
+            return false;
+        ReadAll();
+        if (store)
+            StoreAll();
+        return true;
+    }
     void ReadAll()
     {
         for (int n = 0; n < Units.size(); ++n)

@@ -35,10 +35,8 @@ TBenchProject& Project()
 
 void BM_BuildMappingPages(benchmark::State& state)
 {
-    if (!Project().Valid()) {
-        state.SkipWithError("the units were not made");
+    if (!Project().ValidOrSkip(state))
         return;
-    }
     const int units = int(state.range(0));
     int rows = 0;
     for (auto _ : state) {
@@ -69,10 +67,8 @@ BENCHMARK(BM_BuildMappingPages)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmar
 // and 200 unknown mappings). The event loop is blocked for this long.
 void BM_ShowMappingPage(benchmark::State& state)
 {
-    if (!Project().Valid()) {
-        state.SkipWithError("the units were not made");
+    if (!Project().ValidOrSkip(state))
         return;
-    }
     TMappings2* mappings = Project().Units.first()->GetMappings();
     int rows = 0;
     qint64 loadNs = 0;
@@ -101,10 +97,8 @@ BENCHMARK(BM_ShowMappingPage)->Unit(benchmark::kMillisecond);
 
 void BM_ChangeOneMappingRow(benchmark::State& state)
 {
-    if (!Project().Valid()) {
-        state.SkipWithError("the units were not made");
+    if (!Project().ValidOrSkip(state))
         return;
-    }
     TMappings2* mappings = Project().Units.first()->GetMappings();
     TFrame_ViewMappingsEdit page(nullptr, mappings);
     page.resize(1280, 800);
@@ -131,10 +125,8 @@ BENCHMARK(BM_ChangeOneMappingRow)->Unit(benchmark::kMicrosecond);
 // difference.
 void BM_ChangeOneMappingWithoutPage(benchmark::State& state)
 {
-    if (!Project().Valid()) {
-        state.SkipWithError("the units were not made");
+    if (!Project().ValidOrSkip(state))
         return;
-    }
     TMappings2* mappings = Project().Units.first()->GetMappings();
     TMappingList* list = mappings->Lists().first();
     TMapping2* mapping = list->Mapping(list->GetCount() / 2);

@@ -120,10 +120,8 @@ void Fill(TObjectTableModel& model, const QList<TMapping2*>& mappings)
 
 void BM_FillTableModel(benchmark::State& state)
 {
-    if (!Project().Valid()) {
-        state.SkipWithError("the units were not made");
+    if (!Project().ValidOrSkip(state))
         return;
-    }
     const QList<TMapping2*> mappings = AllMappings();
     TObjectTableModel model;
     for (auto _ : state)
@@ -134,10 +132,8 @@ BENCHMARK(BM_FillTableModel)->Unit(benchmark::kMillisecond);
 
 void BM_ShowTableModel(benchmark::State& state)
 {
-    if (!Project().Valid()) {
-        state.SkipWithError("the units were not made");
+    if (!Project().ValidOrSkip(state))
         return;
-    }
     TObjectTableModel model;
     Fill(model, AllMappings());
     for (auto _ : state) {
@@ -154,10 +150,8 @@ BENCHMARK(BM_ShowTableModel)->Unit(benchmark::kMillisecond);
 
 void BM_SortTableModel(benchmark::State& state)
 {
-    if (!Project().Valid()) {
-        state.SkipWithError("the units were not made");
+    if (!Project().ValidOrSkip(state))
         return;
-    }
     TObjectTableModel model;
     Fill(model, AllMappings());
     QTableView view;
